@@ -1,0 +1,39 @@
+// The journal: an ordered record of what reached the platform, for tests and for vodplay's --info.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/types.h"
+
+namespace platform {
+
+class Journal {
+ public:
+  void Record(std::string entry);
+  void Clear();
+  const std::vector<std::string>& Entries() const { return entries_; }
+  // Entries that start with `prefix`, in order.
+  std::vector<std::string> Matching(std::string_view prefix) const;
+  bool Contains(std::string_view entry) const;
+  // Index of the first entry equal to `entry` at or after `from`, or npos.
+  std::size_t Find(std::string_view entry, std::size_t from = 0) const;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+Journal& TheJournal();
+
+// Registry form, upper case: {4E3ABD41-458E-11D1-917E-00001B4F006F}.
+std::string GuidText(const GUID& guid);
+// Eight hex digits with 0x, for failure codes; "S_OK" and "S_FALSE" by name.
+std::string HresultText(HRESULT hr);
+// Bytes as wide text: UTF-8 where valid, any other byte b as U+DC00 + b; Narrow reverses it exactly.
+std::wstring Widen(std::string_view text);
+std::string Narrow(std::wstring_view text);
+
+}  // namespace platform

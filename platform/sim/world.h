@@ -1,0 +1,114 @@
+// The simulated installation: a scriptable world of classes, filters, monitors, windows, registry and
+// time. A test resets the world to the default, changes only what its case needs, then calls the
+// exports and asserts on results, on the journal (platform/com/journal.h) and on DescribeGraph.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/com/interfaces.h"
+
+namespace sim {
+
+// A media type as our graphs negotiate it: major type and subtype.
+struct MediaType {
+  GUID major;
+  GUID sub;
+};
+bool operator==(const MediaType& a, const MediaType& b);
+
+// Media types of the simulated world. Sources offer a stream type; demultiplexers offer compressed
+// elementary streams; decoders turn those into the uncompressed types renderers take.
+namespace types {
+extern const MediaType kMpegProgramStream;  // file sources of MPEG program streams
+extern const MediaType kMpeg1System;        // the same, as a system-splitter stream (MP3)
+extern const MediaType kAviStream, kRealStream, kWaveStream, kMatroskaStream;
+extern const MediaType kMpeg2Video, kMpeg4Video, kRealVideo, kWmVideo;  // compressed video
+extern const MediaType kMpegAudio, kAc3Audio, kRealAudio, kWmAudio;     // compressed audio
+extern const MediaType kPcm;                                            // uncompressed audio
+extern const MediaType kPcmSwapped;                                     // byte-swapped PCM for the card
+extern const MediaType kRgb32;                                          // uncompressed video
+}  // namespace types
+
+struct PinSpec {
+  std::wstring name;
+  PIN_DIRECTION direction = PINDIR_INPUT;
+  // Output pins offer these types in order; input pins accept exactly these.
+  std::vector<MediaType> types;
+  bool refuses_connections = false;  // every connection to or from this pin fails
+};
+
+// How a scriptable filter behaves. The stand-ins of system and vendor filters start from the default
+// spec of their class; a test edits the spec in the world before the engine creates the filter.
+struct FilterSpec {
+  std::wstring class_name;  // shown in the journal and in DescribeGraph
+  std::vector<PinSpec> pins;
+  HRESULT creation_result = S_OK;           // CoCreateInstance answers this when it is a failure
+  std::optional<HRESULT> file_source_load;  // offers IFileSourceFilter; Load returns this
+  std::optional<DWORD> stream_select_count; // offers IAMStreamSelect; Count reports this
+  bool card_audio_mode = false;             // the card's audio-mode interface
+  bool card_picture = false;                // the card's picture interface
+  bool channel_mode = false;                // the channel selector's channel-mode interface
+  // Input type -> output type: registered as an intermediate filter that intelligent Connect may insert.
+  bool intermediate = false;
+  DWORD merit = 0;
+  // Sources report the world's media duration through IMediaSeeking.
+  bool reports_duration = false;
+};
+
+class World {
+ public:
+  // Classes. Install replaces whatever was registered under the class identifier.
+  void Install(const CLSID& clsid, FilterSpec spec);
+  void Remove(const CLSID& clsid);  // CoCreateInstance then answers REGDB_E_CLASSNOTREG
+  bool IsInstalled(const CLSID& clsid) const;
+  FilterSpec& Filter(const CLSID& clsid);  // the spec of an installed scriptable class
+  void FailCreation(const CLSID& clsid, HRESULT hr = E_FAIL);
+
+  // The decoder card (not in the default world, as on a machine without the card).
+  void InstallCard();
+
+  // Media: duration of whatever the sources load, in 100 ns units (default 10 s).
+  void SetMediaDuration(REFERENCE_TIME duration);
+
+  // The virtual clock behind the graph's positions (100 ns units).
+  void SetTime(REFERENCE_TIME now);
+  void AdvanceTime(REFERENCE_TIME delta);
+  REFERENCE_TIME Time() const;
+
+  // Monitors in enumeration order (default: one, 0,0 1920x1080).
+  void SetMonitors(std::vector<RECT> monitors);
+  // A host window with the given client size; its handle is non-null and unique.
+  HWND CreateHostWindow(LONG client_width, LONG client_height);
+
+  // The current user's registry.
+  std::optional<std::uint32_t> RegistryValue(const std::string& key, const std::string& name) const;
+  void LockRegistryKey(const std::string& key);  // opening or creating it fails
+
+  // Files: the real file system, except paths made unreadable here (opening them fails).
+  void MakeUnreadable(const std::string& path);
+
+  // The forms the engine created, in creation order.
+  struct FormState {
+    HWND handle;
+    std::string caption;
+    bool borderless, visible, black;
+    LONG left, top, width, height;
+    int shown_count;  // how often it was shown and brought to the front
+  };
+  std::vector<FormState> Forms() const;
+  // Runs the paint handler of the form once, as a paint message would.
+  void PaintForm(HWND form);
+};
+
+// Resets the world to the default (every system filter and every vendor filter but the card
+// installed and behaving normally, one monitor, empty registry, clock at 0, media 10 s), clears the
+// journal, and makes the simulated installation the active one (COM classes and OS services).
+World& ResetWorld();
+World& CurrentWorld();
+
+}  // namespace sim
