@@ -1,0 +1,35 @@
+// The single engine state: the open graph, the card decoder filter and the host's settings.
+#pragma once
+
+#include <cstdint>
+
+#include "com_ptr.h"
+#include "detect/media_kind.h"
+
+namespace vod {
+
+enum class DriverMode : std::uint8_t { Soft = 0, Card = 1 };
+
+enum class MediaState : std::uint8_t { Ready = 0, Playing = 1, Paused = 2, Stopped = 3, Finished = 4, Closed = 5 };
+
+// Fields in declaration order; all zero at load, defaults set by InitDriverRm.
+struct TZiDurorPlayer {
+  ComPtr<IGraphBuilder> Graph;
+  ComPtr<IMediaControl> MediaControl;
+  ComPtr<IMediaSeeking> MediaSeeking;
+  ComPtr<IBaseFilter> CardFilter;
+  bool VideoWatch = false;
+  vod::DriverMode DriverMode = vod::DriverMode::Soft;
+  std::int32_t AudioTrackCount = 0;
+  HWND VideoHandle = nullptr;
+  std::int32_t MediaLength = 0;
+  std::int32_t AudioChannel = 0;
+  std::int32_t Volume = 0;
+  vod::MediaState MediaState = vod::MediaState::Ready;
+  std::int32_t MpegOutputMode = 0;
+  MediaKind CurrentKind = MediaKind::Other;
+};
+
+extern TZiDurorPlayer EngineState;
+
+}  // namespace vod

@@ -1,0 +1,25 @@
+// The fourteen graph recipes. Each takes the media file path as OpenFileRm received it and returns 0
+// when the graph is built or the negative code of the step that failed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vod {
+
+std::int32_t BuildMpegSoft(const std::string& path);
+std::int32_t BuildMpegCardDirect(const std::string& path);
+std::int32_t BuildMpegCardPreview(const std::string& path);
+std::int32_t BuildMpegCardPcm(const std::string& path);
+std::int32_t BuildMpegCardDirectSound(const std::string& path);
+std::int32_t BuildMp3Card(const std::string& path);
+std::int32_t BuildMp3Soft(const std::string& path);
+std::int32_t BuildWavCard(const std::string& path);
+std::int32_t BuildWavSoft(const std::string& path);
+std::int32_t BuildAviCard(const std::string& path);
+std::int32_t BuildAviSoft(const std::string& path);
+std::int32_t BuildRealSoft(const std::string& path);
+std::int32_t BuildWmvSoft(const std::string& path);
+std::int32_t BuildMkvSoft(const std::string& path);
+
+}  // namespace vod
