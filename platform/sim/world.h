@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/interfaces.h"
+#include "platform/graph/filter_graph.h"
 
 namespace sim {
 
@@ -68,6 +69,9 @@ class World {
   bool IsInstalled(const CLSID& clsid) const;
   FilterSpec& Filter(const CLSID& clsid);  // the spec of an installed scriptable class
   void FailCreation(const CLSID& clsid, HRESULT hr = E_FAIL);
+
+  // The filter graph manager's optional interfaces and answers (default: everything offered, S_OK).
+  platform::GraphManagerOptions& GraphManager();
 
   // The decoder card (not in the default world, as on a machine without the card).
   void InstallCard();

@@ -1,7 +1,7 @@
 // The second-screen form and the host-window rules.
 #pragma once
 
-#include "platform.h"
+#include "os/os.h"
 
 namespace vod {
 
@@ -11,7 +11,7 @@ bool ShowSecondScreen();
 // The form's window and client rectangle; null and empty while the form does not exist.
 HWND SecondScreenWindow();
 RECT SecondScreenClientRect();
-// The paint handler's logic, run on each paint of the form.
-void FormPaint();
+// The form's paint handler, run on each paint of its window.
+void FormPaint(os::PaintSurface& surface);
 
 }  // namespace vod
