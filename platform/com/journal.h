@@ -1,4 +1,20 @@
 // The journal: an ordered record of what reached the platform, for tests and for vodplay's --info.
+//
+// Entry forms (names are graph names in double quotes; a class is its registered name, else its GUID):
+//   CoInitialize = <hr>                      CoUninitialize
+//   CoCreateInstance <class> ctx=<n> = <hr>
+//   AddFilter "<final name>" <class>         RemoveFilter "<name>"
+//   ConnectDirect "<f>"."<pin>" -> "<f>"."<pin>" = <hr>
+//   Connect "<f>"."<pin>" -> "<f>"."<pin>" = <hr>      (intelligent; inserted filters appear as AddFilter)
+//   Disconnect "<f>"."<pin>"
+//   Run   Pause   Stop                       (the graph's IMediaControl)
+//   SetPositions <current> <flags> <stop> <flags>
+//   SetSyncSource <class> = <hr>             SyncUsingStreamOffset <0|1>
+//   Calls on a filter's own interfaces: "<graph name, or class when not in a graph>".<Method>(<args>)
+//     e.g. "Default_DirectSound_Device".put_Volume(-301), "Track Switcher".Enable(1, 1),
+//     "First Video Window".SetWindowPosition(0, 0, 640, 480), "<card>".SetAudioMode(1),
+//     "MPG_Source_0".Load("/media/a.vob") = S_OK
+//   OS services: Beep(2000, 200)   RegSetValue "<key>" "<name>" <value>   CreateForm "<caption>"
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,44 @@
+// What every recipe shares: the graph prologue, creating, adding, finding and connecting filters,
+// and the blocks that attach renderers and find pins by kind.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "com_ptr.h"
+
+namespace vod {
+
+// Detaches the card, replaces Graph with a new filter graph manager, queries MediaControl and
+// MediaSeeking. Nothing is tested.
+void GraphPrologue();
+
+// CoCreateInstance(clsid, in-process, IBaseFilter); true only for S_OK.
+bool CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter);
+// AddFilter under `name` (nullptr: the graph manager makes one up); the result is not tested.
+void AddFilter(IBaseFilter* filter, const wchar_t* name);
+// FindPin by each name in turn; empty when none is found (or the filter is null).
+ComPtr<IPin> FindPin(IBaseFilter* filter, std::initializer_list<const wchar_t*> names);
+// IFileSourceFilter::Load with the path as a wide string and no media type; E_NOINTERFACE without it.
+HRESULT LoadFile(IBaseFilter* source, const std::string& path);
+// ConnectDirect with no media type / the graph builder's intelligent Connect; true only for S_OK.
+bool ConnectDirect(IPin* out, IPin* in);
+bool ConnectPins(IPin* out, IPin* in);
+
+enum class PinDirection { Input = 0, Output = 1 };
+enum class PinKind { Audio = 0, Video = 1 };
+
+// The n-th (from 1) pin of `direction` whose upper-cased name holds an audio word ("AUDIO", "AC3",
+// "PCM") or the video word ("VIDEO"); every input pin counts whatever its name. Empty when none.
+void FindPinByKind(IBaseFilter* filter, PinDirection direction, PinKind kind, int n, ComPtr<IPin>& pin);
+int CountAudioPins(IBaseFilter* filter);
+
+// 0 or -17.
+std::int32_t AddAudioRenderer(IPin* pin);
+// 0, -413 or -414.
+std::int32_t AddFirstVideoWindow(HWND window, IPin* pin);
+// 0, -421 or -422.
+std::int32_t AddSecondVideoWindow(ComPtr<IPin>& pin);
+
+}  // namespace vod

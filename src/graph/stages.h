@@ -1,0 +1,56 @@
+// The stages several recipes share, each written once: the video fan-out to the two windows, the
+// audio track stage (one or several tracks), and the single-track chain through a decoder and the
+// channel selector.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "com_ptr.h"
+
+namespace vod {
+
+// Codes of the tee steps, which differ between recipes.
+struct TeeCodes {
+  std::int32_t create;   // the tee cannot be created
+  std::int32_t connect;  // the pin cannot be connected directly to the tee's "Input"
+};
+
+// Creates the Infinite Pin Tee as "VideoTee", connects `video` directly to its "Input", attaches the
+// first video window to "Output1" when VideoHandle is set and VideoWatch is on, then, when
+// ShowSecondScreen reports a second screen, the second video window to the next free output.
+// Returns 0, a tee code, or the negative result of AddFirstVideoWindow.
+std::int32_t VideoFanOut(IPin* video, TeeCodes codes);
+
+// How AudioTrackPins is filled from the demultiplexer's audio outputs.
+enum class TrackOrder { Reversed, InOrder };
+
+// The audio track stage: stores the number of audio outputs in AudioTrackCount, fills AudioTrackPins
+// and, with two or more tracks, feeds them into the StreamSwitcher ("Track Switcher", -415 and -416).
+struct AudioTracks {
+  std::int32_t code = 0;  // 0, -415 or -416
+  int count = 0;          // audio outputs found
+  ComPtr<IPin> pin;       // the switcher's "Out" or "Output" (several tracks), entry 0 (one track)
+};
+AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order);
+
+// Codes of the single-track chain, which differ between recipes.
+struct DecoderCodes {
+  std::int32_t create;
+  std::int32_t connect;
+};
+struct SelectorCodes {
+  std::int32_t create;
+  std::int32_t connect;
+  std::int32_t no_output;  // the selector has neither "Out" nor "Output"
+};
+
+// Creates a decoder, adds it under `name`, connects `pin` (intelligently) to its "In"; on success
+// `pin` becomes the decoder's "Out". Returns 0 or a decoder code.
+std::int32_t ChainDecoder(ComPtr<IPin>& pin, const CLSID& decoder, const wchar_t* name, DecoderCodes codes);
+// Creates the ChannelSelector as "Track Switcher", connects `pin` (intelligently) to its "In"; on
+// success `pin` becomes its "Out", else "Output". Returns 0 or a selector code.
+std::int32_t ChainChannelSelector(ComPtr<IPin>& pin, SelectorCodes codes);
+
+}  // namespace vod
