@@ -42,9 +42,60 @@ struct PinSpec {
   std::vector<MediaType> types;
   bool refuses_connections = false;  // every connection to or from this pin fails
 };
+PinSpec InputPin(std::wstring name, std::vector<MediaType> accepted);
+PinSpec OutputPin(std::wstring name, std::vector<MediaType> offered);
 
 // How a scriptable filter behaves. The stand-ins of system and vendor filters start from the default
 // spec of their class; a test edits the spec in the world before the engine creates the filter.
+//
+// The default world, by class (sim::classes in platform/sim/classes.h; types from sim::types; "->"
+// reads "offers" for outputs and "accepts" for inputs):
+//   PrimaryFileSource     "Output" -> ProgramStream, Mpeg1System, AviStream, RealStream; Load S_OK; duration
+//   SecondaryFileSource   "Output" -> ProgramStream, WaveStream; Load S_OK; duration
+//   MatroskaSource        "Video 1" -> RealVideo, Mpeg4Video; "Audio 1" -> MpegAudio; Load S_OK; duration
+//   MainConceptDemux      "Input" <- ProgramStream; "Video" -> Mpeg2Video; "Audio" -> MpegAudio
+//   CardSplitter          "Input" <- ProgramStream; "Audio" -> MpegAudio; "Video" -> Mpeg2Video;
+//                         IAMStreamSelect with Count 1
+//   ElecardVideoDecoder, FallbackVideoDecoder1, FallbackVideoDecoder2   "In" <- Mpeg2Video; "Out" -> Rgb32
+//   DivxVideoDecoder      "In" <- Mpeg4Video; "Out" -> Rgb32
+//   RealVideoDecoder      "In" <- RealVideo; "Out" -> Rgb32
+//   FallbackTee           "Input" <- Mpeg2Video; "Output1", "Output2" -> Mpeg2Video
+//   StreamSwitcher        "Input 1" .. "Input 8" <- Pcm; "Out" -> Pcm; IAMStreamSelect with Count 8
+//   ChannelSelector       "In" <- Pcm; "Out" -> Pcm; the channel-mode interface
+//   AudioDecoderFilter, MatroskaAudioDecoder   "In" <- MpegAudio, Ac3Audio; "Out" -> Pcm
+//   PcmSwapper            "Input" <- Pcm; "Output" -> PcmSwapped
+//   DivxSplitter          "Input" <- AviStream; "Video 0" -> Mpeg4Video; "Audio 1" -> MpegAudio
+//   RealMediaSplitter     "Input" <- RealStream; "Output 01 (Video Stream)" -> RealVideo;
+//                         "Output 00 (Audio Stream)" -> RealAudio
+//   RealAudioDecoder      "In" <- RealAudio; "Out" -> Pcm
+//   CardFilter (InstallCard only)   "Video In" <- Mpeg2Video, Mpeg4Video; "Audio In" <- PcmSwapped,
+//                         MpegAudio; the card's audio-mode and picture interfaces
+//   IntermediateAudioDecoder (intermediate)   "In" <- MpegAudio, Ac3Audio, RealAudio, WmAudio; "Out" -> Pcm
+//   IntermediateVideoDecoder (intermediate)   "In" <- Mpeg2Video, Mpeg4Video, RealVideo, WmVideo;
+//                         "Out" -> Rgb32
+// System filters, with their own behaviour on top of the spec:
+//   DSoundRender          "Audio Input pin (rendered)" <- Pcm; IBasicAudio (put_Volume journalled)
+//   VideoMixingRenderer9  "VMR Input0" <- Rgb32; windowed with IVideoWindow, or after
+//                         IVMRFilterConfig9::SetRenderingMode(2) before connection windowless with
+//                         IVMRWindowlessControl9 and without IVideoWindow
+//   VideoMixingRenderer   "VMR Input0" <- Rgb32; IVideoWindow
+//   VideoRenderer         "In" <- Rgb32; IVideoWindow
+//   InfTee                "Input" <- any type when its list is empty; "Output1"; outputs offer what the
+//                         input carries, and a spare "Output<n+1>" appears when the last free output is
+//                         connected
+//   MPEG1Splitter         "Input" <- Mpeg1System; "Audio" -> MpegAudio
+//   WAVEParser            "input pin" <- WaveStream; "output" -> Pcm
+//   WMAsfReader           after a successful Load only: "Raw Audio 0" -> WmAudio, "Raw Video 1" -> WmVideo
+//   DMOWrapperFilter      after IDMOWrapperFilter::Init only: "in0" <- WmAudio, "out0" -> Pcm
+//   SystemClock           IReferenceClock over the virtual clock
+// Journal entries of the filters' own interfaces, under the filter's graph name (its class name when in
+// no graph): Load("<path>") = <hr>, Enable(<index>, <flags>), SetAudioMode(<m>), SetBrightness(<v>),
+// SetSaturation(<v>), SetContrast(<v>), SetChannelMode(<m>), put_Volume(<v>), put_Owner(<handle>),
+// put_WindowStyle(0x<8 hex digits>), SetWindowPosition(<l>, <t>, <w>, <h>), put_FullScreenMode(<m>),
+// SetRenderingMode(<m>), SetVideoClippingWindow(<handle>), SetVideoPosition(<source|NULL>,
+// {<l>, <t>, <r>, <b>}), RepaintVideo(<handle>, <dc>), Init(<dmo class>, <category>); every call is
+// journalled, whatever it answers. A call into a device interface's slot the engine must not use
+// journals <Interface>Reserved<n>(<v>).
 struct FilterSpec {
   std::wstring class_name;  // shown in the journal and in DescribeGraph
   std::vector<PinSpec> pins;
@@ -67,7 +118,9 @@ class World {
   void Install(const CLSID& clsid, FilterSpec spec);
   void Remove(const CLSID& clsid);  // CoCreateInstance then answers REGDB_E_CLASSNOTREG
   bool IsInstalled(const CLSID& clsid) const;
-  FilterSpec& Filter(const CLSID& clsid);  // the spec of an installed scriptable class
+  // The spec of an installed class (not the graph manager); std::out_of_range for any other class.
+  // Edits reach filters created afterwards; class_name, intermediate and merit are registered at Install.
+  FilterSpec& Filter(const CLSID& clsid);
   void FailCreation(const CLSID& clsid, HRESULT hr = E_FAIL);
 
   // The filter graph manager's optional interfaces and answers (default: everything offered, S_OK).
@@ -78,6 +131,7 @@ class World {
 
   // Media: duration of whatever the sources load, in 100 ns units (default 10 s).
   void SetMediaDuration(REFERENCE_TIME duration);
+  REFERENCE_TIME MediaDuration() const;
 
   // The virtual clock behind the graph's positions (100 ns units).
   void SetTime(REFERENCE_TIME now);

@@ -1,0 +1,56 @@
+// The DMO wrapper filter: no pins until IDMOWrapperFilter::Init names the object it wraps, then the
+// object's streams as "in0" and "out0".
+#include <functional>
+
+#include "platform/com/journal.h"
+#include "platform/filters/system_filters.h"
+#include "platform/sim/scripted_filter.h"
+
+namespace platform::filters {
+
+namespace {
+
+class WrapperFacet final : public Facet<IDMOWrapperFilter> {
+ public:
+  WrapperFacet(BaseFilter& filter, std::function<void()> wrap) : Facet(filter), filter_(filter), wrap_(std::move(wrap)) {}
+
+  STDMETHOD(Init)(REFCLSID clsid_dmo, REFCLSID category) override {
+    filter_.Journal("Init(" + GuidText(clsid_dmo) + ", " + GuidText(category) + ")");
+    wrap_();
+    return S_OK;
+  }
+
+ private:
+  BaseFilter& filter_;
+  std::function<void()> wrap_;
+};
+
+class DmoWrapper final : public sim::ScriptedFilter {
+ public:
+  DmoWrapper(const CLSID& clsid, const sim::FilterSpec& spec)
+      : ScriptedFilter(clsid, spec, PinsAppear::Later), wrapper_(*this, [this] { AddSpecPins(); }) {}
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IDMOWrapperFilter)) return static_cast<IDMOWrapperFilter*>(&wrapper_);
+    return ScriptedFilter::ExtraInterface(riid);
+  }
+
+ private:
+  WrapperFacet wrapper_;
+};
+
+}  // namespace
+
+sim::FilterSpec DmoWrapperSpec() {
+  sim::FilterSpec spec;
+  spec.class_name = L"DMO Wrapper Filter";
+  spec.pins = {sim::InputPin(L"in0", {sim::types::kWmAudio}), sim::OutputPin(L"out0", {sim::types::kPcm})};
+  return spec;
+}
+
+HRESULT CreateDmoWrapper(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
+  return CreateComObject<DmoWrapper>(riid, object, clsid, spec);
+}
+
+}  // namespace platform::filters

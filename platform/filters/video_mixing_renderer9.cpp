@@ -1,0 +1,181 @@
+// Video Mixing Renderer 9: windowed by default (IVideoWindow); switched to windowless through
+// IVMRFilterConfig9::SetRenderingMode before its input is connected, it then offers
+// IVMRWindowlessControl9 in place of IVideoWindow.
+#include "platform/filters/system_filters.h"
+#include "platform/filters/video_window.h"
+#include "platform/sim/scripted_filter.h"
+
+namespace platform::filters {
+
+namespace {
+
+std::string RectText(const RECT* rect) {
+  if (!rect) return "NULL";
+  return "{" + std::to_string(rect->left) + ", " + std::to_string(rect->top) + ", " + std::to_string(rect->right) +
+         ", " + std::to_string(rect->bottom) + "}";
+}
+
+bool AnyPinConnected(const BaseFilter& filter) {
+  for (std::size_t i = 0; i < filter.PinCount(); ++i)
+    if (filter.PinAt(i)->IsConnected()) return true;
+  return false;
+}
+
+class FilterConfigFacet final : public Facet<IVMRFilterConfig9> {
+ public:
+  explicit FilterConfigFacet(BaseFilter& filter) : Facet(filter), filter_(filter) {}
+
+  DWORD Mode() const { return mode_; }
+
+  STDMETHOD(SetImageCompositor)(IVMRImageCompositor9*) override { return E_NOTIMPL; }
+  STDMETHOD(SetNumberOfStreams)(DWORD max_streams) override {
+    if (max_streams < 1 || max_streams > kMaxStreams) return E_INVALIDARG;
+    streams_ = max_streams;
+    return S_OK;
+  }
+  STDMETHOD(GetNumberOfStreams)(DWORD* max_streams) override {
+    if (!max_streams) return E_POINTER;
+    *max_streams = streams_;
+    return S_OK;
+  }
+  STDMETHOD(SetRenderingPrefs)(DWORD prefs) override {
+    prefs_ = prefs;
+    return S_OK;
+  }
+  STDMETHOD(GetRenderingPrefs)(DWORD* prefs) override {
+    if (!prefs) return E_POINTER;
+    *prefs = prefs_;
+    return S_OK;
+  }
+  // As documented, the mode can only change while the renderer is not connected.
+  STDMETHOD(SetRenderingMode)(DWORD mode) override {
+    filter_.Journal("SetRenderingMode(" + std::to_string(mode) + ")");
+    if (mode != VMR9Mode_Windowed && mode != VMR9Mode_Windowless && mode != VMR9Mode_Renderless) return E_INVALIDARG;
+    if (AnyPinConnected(filter_)) return VFW_E_WRONG_STATE;
+    mode_ = mode;
+    return S_OK;
+  }
+  STDMETHOD(GetRenderingMode)(DWORD* mode) override {
+    if (!mode) return E_POINTER;
+    *mode = mode_;
+    return S_OK;
+  }
+
+ private:
+  static constexpr DWORD kMaxStreams = 16;
+  BaseFilter& filter_;
+  DWORD mode_ = VMR9Mode_Windowed;
+  DWORD streams_ = 1;
+  DWORD prefs_ = 0;
+};
+
+class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
+ public:
+  explicit WindowlessControlFacet(BaseFilter& filter) : Facet(filter), filter_(filter) {}
+
+  STDMETHOD(GetNativeVideoSize)(LONG* width, LONG* height, LONG* ar_width, LONG* ar_height) override {
+    if (width) *width = kNativeWidth;
+    if (height) *height = kNativeHeight;
+    if (ar_width) *ar_width = 4;
+    if (ar_height) *ar_height = 3;
+    return S_OK;
+  }
+  STDMETHOD(GetMinIdealVideoSize)(LONG* width, LONG* height) override {
+    if (!width || !height) return E_POINTER;
+    *width = 1;
+    *height = 1;
+    return S_OK;
+  }
+  STDMETHOD(GetMaxIdealVideoSize)(LONG* width, LONG* height) override {
+    if (!width || !height) return E_POINTER;
+    *width = kNativeWidth;
+    *height = kNativeHeight;
+    return S_OK;
+  }
+  STDMETHOD(SetVideoPosition)(const LPRECT source, const LPRECT destination) override {
+    filter_.Journal("SetVideoPosition(" + RectText(source) + ", " + RectText(destination) + ")");
+    if (!source && !destination) return E_POINTER;
+    if (source) source_ = *source;
+    if (destination) destination_ = *destination;
+    return S_OK;
+  }
+  STDMETHOD(GetVideoPosition)(LPRECT source, LPRECT destination) override {
+    if (!source && !destination) return E_POINTER;
+    if (source) *source = source_;
+    if (destination) *destination = destination_;
+    return S_OK;
+  }
+  STDMETHOD(GetAspectRatioMode)(DWORD* mode) override {
+    if (!mode) return E_POINTER;
+    *mode = aspect_mode_;
+    return S_OK;
+  }
+  STDMETHOD(SetAspectRatioMode)(DWORD mode) override {
+    aspect_mode_ = mode;
+    return S_OK;
+  }
+  STDMETHOD(SetVideoClippingWindow)(HWND hwnd) override {
+    filter_.Journal("SetVideoClippingWindow(" + HandleText(hwnd) + ")");
+    return S_OK;
+  }
+  STDMETHOD(RepaintVideo)(HWND hwnd, HDC hdc) override {
+    filter_.Journal("RepaintVideo(" + HandleText(hwnd) + ", " + HandleText(hdc) + ")");
+    return S_OK;
+  }
+  STDMETHOD(DisplayModeChanged)() override { return S_OK; }
+  STDMETHOD(GetCurrentImage)(BYTE**) override { return E_NOTIMPL; }
+  STDMETHOD(SetBorderColor)(COLORREF color) override {
+    border_color_ = color;
+    return S_OK;
+  }
+  STDMETHOD(GetBorderColor)(COLORREF* color) override {
+    if (!color) return E_POINTER;
+    *color = border_color_;
+    return S_OK;
+  }
+
+ private:
+  static constexpr LONG kNativeWidth = 720;
+  static constexpr LONG kNativeHeight = 576;
+  BaseFilter& filter_;
+  RECT source_{0, 0, kNativeWidth, kNativeHeight};
+  RECT destination_{0, 0, 0, 0};
+  DWORD aspect_mode_ = 0;
+  COLORREF border_color_ = 0;
+};
+
+class VideoMixingRenderer9 final : public sim::ScriptedFilter {
+ public:
+  VideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& spec)
+      : ScriptedFilter(clsid, spec), config_(*this), windowless_(*this), window_(*this) {}
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IVMRFilterConfig9)) return static_cast<IVMRFilterConfig9*>(&config_);
+    if (IsEqualGUID(riid, IID_IVMRWindowlessControl9) && config_.Mode() == VMR9Mode_Windowless)
+      return static_cast<IVMRWindowlessControl9*>(&windowless_);
+    if (IsEqualGUID(riid, IID_IVideoWindow) && config_.Mode() == VMR9Mode_Windowed)
+      return static_cast<IVideoWindow*>(&window_);
+    return ScriptedFilter::ExtraInterface(riid);
+  }
+
+ private:
+  FilterConfigFacet config_;
+  WindowlessControlFacet windowless_;
+  VideoWindowFacet window_;
+};
+
+}  // namespace
+
+sim::FilterSpec VideoMixingRenderer9Spec() {
+  sim::FilterSpec spec;
+  spec.class_name = L"Video Mixing Renderer 9";
+  spec.pins = {sim::InputPin(L"VMR Input0", {sim::types::kRgb32})};
+  return spec;
+}
+
+HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
+  return CreateComObject<VideoMixingRenderer9>(riid, object, clsid, spec);
+}
+
+}  // namespace platform::filters

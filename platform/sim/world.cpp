@@ -1,0 +1,112 @@
+// The members of sim::World about classes and graphs, and the reset to the default world.
+#include "platform/sim/world.h"
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "platform/com/journal.h"
+#include "platform/com/runtime.h"
+#include "platform/filters/system_filters.h"
+#include "platform/sim/classes.h"
+#include "platform/sim/default_catalogue.h"
+#include "platform/sim/scripted_filter.h"
+#include "platform/sim/sim_os.h"
+
+namespace sim {
+
+namespace {
+
+constexpr REFERENCE_TIME kDefaultDuration = 10 * 10'000'000LL;  // 10 s
+
+struct GuidLess {
+  bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+};
+
+struct WorldState {
+  std::map<CLSID, FilterSpec, GuidLess> specs;
+  REFERENCE_TIME duration = kDefaultDuration;
+};
+
+WorldState& State() {
+  static WorldState state;
+  return state;
+}
+
+// Each creation takes the spec as it stands then, so a test's edits reach the next filter made.
+HRESULT CreateInstalled(const CLSID& clsid, REFIID riid, void** object) {
+  const auto found = State().specs.find(clsid);
+  if (found == State().specs.end()) return REGDB_E_CLASSNOTREG;
+  const FilterSpec& spec = found->second;
+  if (FAILED(spec.creation_result)) return spec.creation_result;
+  if (const platform::filters::SystemClass* system = platform::filters::FindSystemClass(clsid))
+    return system->create(clsid, spec, riid, object);
+  return CreateScriptedFilter(clsid, spec, riid, object);
+}
+
+}  // namespace
+
+PinSpec InputPin(std::wstring name, std::vector<MediaType> accepted) {
+  return {std::move(name), PINDIR_INPUT, std::move(accepted)};
+}
+
+PinSpec OutputPin(std::wstring name, std::vector<MediaType> offered) {
+  return {std::move(name), PINDIR_OUTPUT, std::move(offered)};
+}
+
+void World::Install(const CLSID& clsid, FilterSpec spec) {
+  platform::com::ClassInfo info;
+  info.name = spec.class_name;
+  info.intermediate = spec.intermediate;
+  info.merit = spec.merit;
+  info.create = [clsid](REFIID riid, void** object) { return CreateInstalled(clsid, riid, object); };
+  State().specs.insert_or_assign(clsid, std::move(spec));
+  platform::com::Classes().Register(clsid, std::move(info));
+}
+
+void World::Remove(const CLSID& clsid) {
+  State().specs.erase(clsid);
+  platform::com::Classes().Unregister(clsid);
+}
+
+bool World::IsInstalled(const CLSID& clsid) const { return platform::com::Classes().Find(clsid) != nullptr; }
+
+FilterSpec& World::Filter(const CLSID& clsid) {
+  const auto found = State().specs.find(clsid);
+  if (found == State().specs.end())
+    throw std::out_of_range("no scriptable class " + platform::GuidText(clsid) + " is installed");
+  return found->second;
+}
+
+void World::FailCreation(const CLSID& clsid, HRESULT hr) { Filter(clsid).creation_result = hr; }
+
+platform::GraphManagerOptions& World::GraphManager() { return platform::TheGraphManagerOptions(); }
+
+void World::InstallCard() { Install(classes::CardFilter, CardSpec()); }
+
+void World::SetMediaDuration(REFERENCE_TIME duration) { State().duration = duration; }
+REFERENCE_TIME World::MediaDuration() const { return State().duration; }
+
+World& CurrentWorld() {
+  static World world;
+  return world;
+}
+
+World& ResetWorld() {
+  World& world = CurrentWorld();
+  platform::TheJournal().Clear();
+  platform::com::Classes().Clear();
+  State() = WorldState{};
+  platform::com::ClassInfo graph;
+  graph.name = L"Filter Graph Manager";
+  graph.create = platform::CreateFilterGraph;
+  platform::com::Classes().Register(classes::FilterGraph, std::move(graph));
+  for (const platform::filters::SystemClass& system : platform::filters::SystemClasses())
+    world.Install(system.clsid, system.default_spec());
+  for (auto& [clsid, spec] : DefaultCatalogue()) world.Install(clsid, std::move(spec));
+  platform::TheGraphManagerOptions() = {};
+  ResetOs();
+  return world;
+}
+
+}  // namespace sim
