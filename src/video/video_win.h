@@ -13,5 +13,8 @@ HWND SecondScreenWindow();
 RECT SecondScreenClientRect();
 // The form's paint handler, run on each paint of its window.
 void FormPaint(os::PaintSurface& surface);
+// Destroys the form, which the engine itself never does; for a test that replaces the installation
+// the form belongs to.
+void DiscardSecondScreen();
 
 }  // namespace vod

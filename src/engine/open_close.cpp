@@ -1,0 +1,159 @@
+// OpenFileRm and CloseFileRm, and the three operations that take a graph down around the card.
+#include "engine/open_close.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "detect/detect.h"
+#include "engine/engine_state.h"
+#include "engine/lifecycle.h"
+#include "engine/recipe_dispatch.h"
+#include "graph/catalogue.h"
+#include "os/os.h"
+#include "vodengine.h"
+
+namespace vod {
+
+namespace {
+
+constexpr std::int32_t kNoFile = -100;
+
+bool IsMpegProgramStream(MediaKind kind) {
+  return kind == MediaKind::Other || kind == MediaKind::Vob || kind == MediaKind::Mpg || kind == MediaKind::Dat;
+}
+
+// A path names media only when it is an existing regular file that can be read; anything else leaves
+// whatever is open untouched.
+bool IsReadableFile(const std::string& path) {
+  os::Services& services = os::Current();
+  return services.FileExists(path) && services.OpenForReading(path) != nullptr;
+}
+
+ComPtr<IPin> ConnectedPeer(IPin* pin) {
+  ComPtr<IPin> peer;
+  if (pin) pin->ConnectedTo(peer.Put());
+  return peer;
+}
+
+ComPtr<IPin> CardPin(const wchar_t* name) {
+  ComPtr<IPin> pin;
+  EngineState.CardFilter->FindPin(name, pin.Put());
+  return pin;
+}
+
+bool IsCardClass(IBaseFilter* filter) {
+  CLSID class_id{};
+  return filter->GetClassID(&class_id) == S_OK && IsEqualGUID(class_id, clsid::CardFilter);
+}
+
+// Removes every counted filter that is not of the card's class. All filters are fetched before any is
+// removed, so that removing cannot disturb the enumeration. The table is not held to fifty entries: a
+// crowded graph is taken down whole and leaves nothing behind.
+void RemoveAllButCard(IGraphBuilder* graph, ComPtr<IEnumFilters>& filters) {
+  std::size_t count = 0;
+  while (filters->Skip(1) == S_OK) ++count;
+  filters->Reset();
+
+  std::vector<ComPtr<IBaseFilter>> table;
+  table.reserve(50);
+  ComPtr<IBaseFilter> next;
+  while (filters->Next(1, next.Put(), nullptr) == S_OK) table.push_back(std::move(next));
+  filters = nullptr;
+
+  for (std::size_t i = 0; i < count && i < table.size(); ++i) {
+    if (!table[i] || IsCardClass(table[i].Get())) continue;
+    graph->RemoveFilter(table[i].Get());
+    table[i] = nullptr;
+  }
+}
+
+}  // namespace
+
+void DetachCard() {
+  ComPtr<IPin> card_video;
+  ComPtr<IPin> card_audio;
+  ComPtr<IPin> upstream_video;
+  ComPtr<IPin> upstream_audio;
+
+  if (EngineState.DriverMode == DriverMode::Card && EngineState.CardFilter) {
+    card_video = CardPin(L"Video In");
+    upstream_video = ConnectedPeer(card_video.Get());
+    card_audio = CardPin(L"Audio In");
+    upstream_audio = ConnectedPeer(card_audio.Get());
+  }
+
+  if (!EngineState.Graph) return;
+  if (EngineState.MediaControl) EngineState.MediaControl->Stop();
+  for (IPin* pin : {upstream_video.Get(), upstream_audio.Get(), card_video.Get(), card_audio.Get()})
+    if (pin) EngineState.Graph->Disconnect(pin);
+  if (EngineState.CardFilter) EngineState.Graph->RemoveFilter(EngineState.CardFilter.Get());
+}
+
+void TearDownGraph() {
+  if (EngineState.MediaControl) EngineState.MediaControl->Stop();
+  if (EngineState.Graph) {
+    ComPtr<IEnumFilters> filters;
+    if (EngineState.Graph->EnumFilters(filters.Put()) == S_OK && filters)
+      RemoveAllButCard(EngineState.Graph.Get(), filters);
+  }
+  EngineState.Graph = nullptr;
+  EngineState.MediaControl = nullptr;
+  EngineState.MediaSeeking = nullptr;
+}
+
+void UseSystemClock() {
+  ComPtr<IReferenceClock> clock;
+  const HRESULT created =
+      CoCreateInstance(clsid::SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock, clock.PutVoid());
+  bool installed = false;
+  if (created == S_OK && clock && EngineState.Graph) {
+    ComPtr<IMediaFilter> media_filter;
+    if (EngineState.Graph.As(IID_IMediaFilter, media_filter) == S_OK && media_filter)
+      installed = media_filter->SetSyncSource(clock.Get()) == S_OK;
+  }
+  if (!installed) os::Current().Beep(2000, 1000);
+}
+
+}  // namespace vod
+
+using vod::EngineState;
+
+extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
+  if (!path) return vod::kNoFile;
+  const std::string file(path);
+  if (!vod::IsReadableFile(file)) return vod::kNoFile;
+
+  CloseFileRm();
+  EngineState.CurrentKind = vod::DetectMediaType(file);
+  EngineState.MediaLength = 0;
+  if (EngineState.DriverMode == vod::DriverMode::Card)
+    EngineState.DriverMode = vod::RecreateCardFilter() ? vod::DriverMode::Card : vod::DriverMode::Soft;
+  if (vod::IsMpegProgramStream(EngineState.CurrentKind)) EngineState.MpegOutputMode = mode;
+
+  const int32_t result = vod::RunRecipe(file, EngineState.CurrentKind, EngineState.DriverMode, mode);
+  if (result < 0) return result;
+
+  if (EngineState.MediaSeeking) {
+    LONGLONG duration = 0;
+    EngineState.MediaSeeking->GetDuration(&duration);
+    EngineState.MediaLength = static_cast<int32_t>(duration / 10000);
+  }
+  SetVolumeRm(EngineState.Volume);
+  EngineState.MediaState = vod::MediaState::Ready;
+
+  // The stored mode counts whatever kind is open now: after an MPEG open with mode 3 or 4 every later
+  // open uses the system clock until an MPEG file is opened with another mode.
+  const bool card_avi = EngineState.DriverMode == vod::DriverMode::Card &&
+                        (EngineState.CurrentKind == vod::MediaKind::Avi || EngineState.CurrentKind == vod::MediaKind::Divx);
+  if (EngineState.MpegOutputMode == 3 || EngineState.MpegOutputMode == 4 || card_avi) vod::UseSystemClock();
+  return result;
+}
+
+extern "C" int32_t VODAPI CloseFileRm(void) {
+  EngineState.MediaLength = 0;
+  EngineState.MediaState = vod::MediaState::Closed;
+  vod::DetachCard();
+  vod::TearDownGraph();
+  return 0;
+}

@@ -1,0 +1,22 @@
+// Which recipe builds the graph for a media kind in a driver mode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/engine_state.h"
+
+namespace vod {
+
+struct Recipe {
+  const char* name;                                  // "BuildMpegSoft", or "none"
+  std::int32_t (*build)(const std::string& path);    // nullptr for a kind without a recipe
+};
+
+// `mpeg_output_mode` chooses the card recipe of MPEG program streams; values outside 1 to 4 count as 1.
+Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode);
+
+// Runs the chosen recipe and returns its result; -100 for a kind without a recipe.
+std::int32_t RunRecipe(const std::string& path, MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode);
+
+}  // namespace vod
