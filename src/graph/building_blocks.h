@@ -41,4 +41,9 @@ std::int32_t AddFirstVideoWindow(HWND window, IPin* pin);
 // 0, -421 or -422.
 std::int32_t AddSecondVideoWindow(ComPtr<IPin>& pin);
 
+// Makes the graph's windowed renderer a child of `window` (WS_CHILD | WS_CLIPSIBLINGS |
+// WS_CLIPCHILDREN) at 0,0 with the window's client size when `fill`, else with no size. Nothing
+// happens when the graph offers no IVideoWindow; no result is tested.
+void AttachToHostWindow(HWND window, bool fill);
+
 }  // namespace vod

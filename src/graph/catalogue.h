@@ -93,4 +93,8 @@ inline constexpr const wchar_t* RealAudioDecoder = L"Real_Audio_Decorder";
 inline constexpr const wchar_t* WmaAudioDecoder = L"g_AudioDecoder";
 }  // namespace graph_name
 
+// The role or published name of a class the catalogue knows ("CardFilter", "CLSID_InfTee"), for
+// people reading a graph; nullptr for any other class.
+const char* ClassRoleName(const CLSID& clsid);
+
 }  // namespace vod

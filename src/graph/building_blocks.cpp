@@ -1,0 +1,196 @@
+#include "graph/building_blocks.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/engine_state.h"
+#include "engine/open_close.h"
+#include "graph/catalogue.h"
+#include "os/os.h"
+#include "video/video_win.h"
+
+namespace vod {
+
+namespace {
+
+constexpr LONG kChildWindowStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+// A pin's display name as the pin-kind words are matched against it: at most MAX_PIN_NAME wide
+// characters, converted, ASCII letters upper-cased.
+std::string UpperPinName(const PIN_INFO& info) {
+  const WCHAR* end = std::find(info.achName, info.achName + MAX_PIN_NAME, L'\0');
+  std::string name = os::WideToAnsi(std::wstring(info.achName, end));
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+bool NameHasKind(const std::string& upper_name, PinKind kind) {
+  const auto has = [&](std::string_view word) { return upper_name.find(word) != std::string::npos; };
+  switch (kind) {
+    case PinKind::Audio:
+      return has("AUDIO") || has("AC3") || has("PCM");
+    case PinKind::Video:
+      return has("VIDEO");
+  }
+  return false;
+}
+
+// Whether `pin` counts in a search for `direction` and `kind`: every input pin counts for an input
+// search, an output pin only when its name carries a word of the kind.
+bool PinCounts(IPin* pin, PinDirection direction, PinKind kind) {
+  PIN_INFO info{};
+  if (pin->QueryPinInfo(&info) != S_OK) return false;
+  if (info.pFilter) info.pFilter->Release();
+  const PIN_DIRECTION wanted = direction == PinDirection::Output ? PINDIR_OUTPUT : PINDIR_INPUT;
+  if (info.dir != wanted) return false;
+  if (wanted == PINDIR_INPUT) return true;
+  return NameHasKind(UpperPinName(info), kind);
+}
+
+// Walks the filter's pins in its order and hands each counting pin to `visit`, which returns false to
+// end the walk.
+template <class Visit>
+void ForEachCountingPin(IBaseFilter* filter, PinDirection direction, PinKind kind, Visit visit) {
+  if (!filter) return;
+  ComPtr<IEnumPins> pins;
+  if (filter->EnumPins(pins.Put()) != S_OK || !pins) return;
+  for (;;) {
+    ComPtr<IPin> pin;
+    ULONG fetched = 0;
+    if (pins->Next(1, pin.Put(), &fetched) != S_OK || fetched != 1 || !pin) return;
+    if (PinCounts(pin.Get(), direction, kind) && !visit(pin)) return;
+  }
+}
+
+bool CreateFirstOf(std::initializer_list<const CLSID*> classes, ComPtr<IBaseFilter>& filter) {
+  for (const CLSID* clsid : classes) {
+    if (CreateFilter(*clsid, filter)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void GraphPrologue() {
+  DetachCard();
+  EngineState.Graph.Reset();
+  CoCreateInstance(clsid::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, iid::IGraphBuilder, EngineState.Graph.PutVoid());
+  EngineState.Graph.As(iid::IMediaControl, EngineState.MediaControl);
+  EngineState.Graph.As(iid::IMediaSeeking, EngineState.MediaSeeking);
+}
+
+bool CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter) {
+  const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid::IBaseFilter, filter.PutVoid());
+  if (hr == S_OK && filter) return true;
+  filter.Reset();
+  return false;
+}
+
+void AddFilter(IBaseFilter* filter, const wchar_t* name) {
+  if (EngineState.Graph && filter) EngineState.Graph->AddFilter(filter, name);
+}
+
+ComPtr<IPin> FindPin(IBaseFilter* filter, std::initializer_list<const wchar_t*> names) {
+  ComPtr<IPin> pin;
+  if (!filter) return pin;
+  for (const wchar_t* name : names) {
+    if (filter->FindPin(name, pin.Put()) == S_OK && pin) return pin;
+    pin.Reset();
+  }
+  return pin;
+}
+
+HRESULT LoadFile(IBaseFilter* source, const std::string& path) {
+  if (!source) return E_POINTER;
+  ComPtr<IFileSourceFilter> file_source;
+  if (ComPtr<IBaseFilter>(source).As(iid::IFileSourceFilter, file_source) != S_OK || !file_source) {
+    return E_NOINTERFACE;
+  }
+  const std::wstring wide_path = os::AnsiToWide(path);
+  return file_source->Load(wide_path.c_str(), nullptr);
+}
+
+bool ConnectDirect(IPin* out, IPin* in) {
+  if (!EngineState.Graph || !out || !in) return false;
+  return EngineState.Graph->ConnectDirect(out, in, nullptr) == S_OK;
+}
+
+bool ConnectPins(IPin* out, IPin* in) {
+  if (!EngineState.Graph || !out || !in) return false;
+  return EngineState.Graph->Connect(out, in) == S_OK;
+}
+
+void FindPinByKind(IBaseFilter* filter, PinDirection direction, PinKind kind, int n, ComPtr<IPin>& pin) {
+  pin.Reset();
+  int counted = 0;
+  ForEachCountingPin(filter, direction, kind, [&](const ComPtr<IPin>& candidate) {
+    if (++counted != n) return true;
+    pin = candidate;
+    return false;
+  });
+}
+
+int CountAudioPins(IBaseFilter* filter) {
+  int count = 0;
+  ForEachCountingPin(filter, PinDirection::Output, PinKind::Audio, [&](const ComPtr<IPin>&) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+std::int32_t AddAudioRenderer(IPin* pin) {
+  ComPtr<IBaseFilter> renderer;
+  if (!CreateFilter(clsid::DSoundRender, renderer)) return -17;
+  AddFilter(renderer.Get(), graph_name::DirectSoundDevice);
+  ComPtr<IPin> input = FindPin(renderer.Get(), {L"Audio Input pin (rendered)"});
+  return ConnectPins(pin, input.Get()) ? 0 : -17;
+}
+
+std::int32_t AddFirstVideoWindow(HWND window, IPin* pin) {
+  ComPtr<IBaseFilter> renderer;
+  if (!CreateFirstOf({&clsid::VideoMixingRenderer9, &clsid::VideoMixingRenderer, &clsid::VideoRenderer}, renderer)) {
+    return -413;
+  }
+  AddFilter(renderer.Get(), graph_name::FirstVideoWindow);
+  ComPtr<IPin> input = FindPin(renderer.Get(), {L"In", L"VMR Input0"});
+  if (!ConnectPins(pin, input.Get())) return -414;
+  AttachToHostWindow(window, EngineState.VideoWatch);
+  return 0;
+}
+
+std::int32_t AddSecondVideoWindow(ComPtr<IPin>& pin) {
+  ComPtr<IBaseFilter> renderer;
+  if (!CreateFirstOf({&clsid::VideoMixingRenderer9, &clsid::VideoRenderer}, renderer)) return -421;
+  AddFilter(renderer.Get(), graph_name::SecondVideoWindow);
+
+  // Windowless before the connection: the renderer fixes its mode when its input connects.
+  ComPtr<IVMRFilterConfig9> config;
+  if (renderer.As(iid::IVMRFilterConfig9, config) == S_OK && config) config->SetRenderingMode(VMR9Mode_Windowless);
+  ComPtr<IVMRWindowlessControl9> windowless;
+  if (renderer.As(iid::IVMRWindowlessControl9, windowless) == S_OK && windowless) {
+    RECT client = SecondScreenClientRect();
+    windowless->SetVideoClippingWindow(SecondScreenWindow());
+    windowless->SetVideoPosition(nullptr, &client);
+  }
+
+  ComPtr<IPin> input = FindPin(renderer.Get(), {L"In", L"VMR Input0"});
+  return ConnectPins(pin.Get(), input.Get()) ? 0 : -422;
+}
+
+void AttachToHostWindow(HWND window, bool fill) {
+  ComPtr<IVideoWindow> video_window;
+  if (EngineState.Graph.As(iid::IVideoWindow, video_window) != S_OK || !video_window) return;
+  const RECT client = os::Current().ClientRect(window).value_or(RECT{0, 0, 0, 0});
+  video_window->put_Owner(reinterpret_cast<OAHWND>(window));
+  video_window->put_WindowStyle(kChildWindowStyle);
+  if (fill) {
+    video_window->SetWindowPosition(0, 0, client.right, client.bottom);
+  } else {
+    video_window->SetWindowPosition(0, 0, 0, 0);
+  }
+}
+
+}  // namespace vod

@@ -1,0 +1,472 @@
+// The four MPEG graphs of the decoder card, opened through the exports in Card mode with MPEG output
+// modes 1 (card splitter), 2 (card splitter with preview), 3 (PCM to the card) and 4 (DirectSound).
+#include <gtest/gtest.h>
+
+#include "graph/recipes.h"
+#include "mpeg_graph_support.h"
+
+namespace mpeg_test {
+namespace {
+
+namespace classes = sim::classes;
+using recipe_test::FailLoad;
+using recipe_test::NameOfClass;
+using recipe_test::NoChange;
+using recipe_test::Refuse;
+using recipe_test::RemovePin;
+using recipe_test::RenamePin;
+
+constexpr int kDirect = 1;
+constexpr int kPreview = 2;
+constexpr int kPcm = 3;
+constexpr int kDirectSound = 4;
+
+// World changes the tables share.
+void NoPrimarySource(sim::World& w) { w.Remove(classes::PrimaryFileSource); }
+void NoSecondarySource(sim::World& w) { w.Remove(classes::SecondaryFileSource); }
+void NoSplitter(sim::World& w) { w.Remove(classes::CardSplitter); }
+void SplitterInputIsMpeg2Stream(sim::World& w) { RenamePin(w, classes::CardSplitter, L"Input", L"MPEG-2 Stream"); }
+void SplitterAudioIsAc3(sim::World& w) { RenamePin(w, classes::CardSplitter, L"Audio", L"AC3"); }
+void SplitterWithoutAudio(sim::World& w) { RemovePin(w, classes::CardSplitter, L"Audio"); }
+void SplitterVideoIsVideo0(sim::World& w) { RenamePin(w, classes::CardSplitter, L"Video", L"Video 0"); }
+void SplitterVideoById(sim::World& w) { RenamePin(w, classes::CardSplitter, L"Video", L"Video (ID 224 @ Prog# 0)"); }
+void SplitterWithoutVideo(sim::World& w) { RemovePin(w, classes::CardSplitter, L"Video"); }
+void CardWithoutAudioIn(sim::World& w) { RemovePin(w, classes::CardFilter, L"Audio In"); }
+void CardAudioInRefuses(sim::World& w) { Refuse(w, classes::CardFilter, L"Audio In"); }
+void CardVideoInRefuses(sim::World& w) { Refuse(w, classes::CardFilter, L"Video In"); }
+void NoTees(sim::World& w) {
+  w.Remove(classes::InfTee);
+  w.Remove(classes::FallbackTee);
+}
+void NoDemux(sim::World& w) { w.Remove(classes::MainConceptDemux); }
+void DemuxInputOfAnotherName(sim::World& w) { RenamePin(w, classes::MainConceptDemux, L"Input", L"Stream In"); }
+void DemuxInputIsMpeg2Stream(sim::World& w) { RenamePin(w, classes::MainConceptDemux, L"Input", L"MPEG-2 Stream"); }
+void DemuxWithoutVideo(sim::World& w) { RemovePin(w, classes::MainConceptDemux, L"Video"); }
+void DemuxWithoutAudio(sim::World& w) { RemovePin(w, classes::MainConceptDemux, L"Audio"); }
+void SecondarySourceRefuses(sim::World& w) { Refuse(w, classes::SecondaryFileSource, L"Output"); }
+void NoTee(sim::World& w) { w.Remove(classes::InfTee); }
+void TeeRefuses(sim::World& w) { Refuse(w, classes::InfTee, L"Input"); }
+void TwoTracksWithoutSwitcher(sim::World& w) {
+  SetAudioOutputs(w, classes::MainConceptDemux, 2);
+  w.Remove(classes::StreamSwitcher);
+}
+void TwoTracksSwitcherRefuses(sim::World& w) {
+  SetAudioOutputs(w, classes::MainConceptDemux, 2);
+  RefuseInputs(w, classes::StreamSwitcher);
+}
+void TwoTracksSwitcherOutputIsOutput(sim::World& w) {
+  SetAudioOutputs(w, classes::MainConceptDemux, 2);
+  RenamePin(w, classes::StreamSwitcher, L"Out", L"Output");
+}
+void TwoTracksSwitcherWithoutOutput(sim::World& w) {
+  SetAudioOutputs(w, classes::MainConceptDemux, 2);
+  RenamePin(w, classes::StreamSwitcher, L"Out", L"Mixed");
+}
+void NoElecard(sim::World& w) { w.Remove(classes::ElecardVideoDecoder); }
+void ElecardRefuses(sim::World& w) { Refuse(w, classes::ElecardVideoDecoder, L"In"); }
+void NoVideoRenderer(sim::World& w) { w.Remove(classes::VideoRenderer); }
+void VideoRendererRefuses(sim::World& w) { Refuse(w, classes::VideoRenderer, L"In"); }
+
+const CodeCase kDirectCodes[] = {
+    {"DefaultWorld", NoChange, 0, 1},
+    {"HostWindowChangesNothing", NoChange, 0, 1, true},
+    {"NoFileSource", NoPrimarySource, -1},
+    {"LoadIsNotTested", [](sim::World& w) { FailLoad(w, classes::PrimaryFileSource); }, 0, 1},
+    {"NoSplitter", NoSplitter, -2},
+    {"SplitterInputIsMpeg2Stream", SplitterInputIsMpeg2Stream, 0, 1},
+    {"SplitterInputOfAnotherName", [](sim::World& w) { RenamePin(w, classes::CardSplitter, L"Input", L"In"); }, -3},
+    {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -3},
+    {"AudioNamedAc3", SplitterAudioIsAc3, -4, 1},
+    {"NoAudio", SplitterWithoutAudio, -4, 1},
+    {"CardWithoutAudioIn", CardWithoutAudioIn, -5, 1},
+    {"CardAudioInRefuses", CardAudioInRefuses, -6, 1},
+    {"VideoNamedVideo0", SplitterVideoIsVideo0, -7, 1},
+    {"VideoNamedById", SplitterVideoById, -7, 1},
+    {"NoVideo", SplitterWithoutVideo, -7, 1},
+    {"CardVideoInRefuses", CardVideoInRefuses, -8, 1},
+    {"CardVideoInRefusesWithHostWindow", CardVideoInRefuses, -8, 1, true},
+};
+
+class MpegCardDirectCodes : public MpegCodes {};
+TEST_P(MpegCardDirectCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kDirect); }
+INSTANTIATE_TEST_SUITE_P(Steps, MpegCardDirectCodes, testing::ValuesIn(kDirectCodes), recipe_test::CaseName);
+
+const CodeCase kPreviewCodes[] = {
+    {"DefaultWorld", NoChange, 0, 1, true},
+    {"NoHostWindow", NoChange, 0, 1},
+    {"NoFileSource", NoPrimarySource, -1},
+    {"LoadFails", [](sim::World& w) { FailLoad(w, classes::PrimaryFileSource); }, -1},
+    {"SourceWithoutFileSourceFilter",
+     [](sim::World& w) { w.Filter(classes::PrimaryFileSource).file_source_load.reset(); }, -1},
+    {"NoSplitter", NoSplitter, -2},
+    {"SplitterInputIsMpeg2Stream", SplitterInputIsMpeg2Stream, 0, 1, true},
+    {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -3},
+    {"AudioNamedAc3", SplitterAudioIsAc3, 0, 1, true},
+    {"NoAudio", SplitterWithoutAudio, -4},
+    {"CardWithoutAudioIn", CardWithoutAudioIn, -5},
+    {"CardAudioInRefuses", CardAudioInRefuses, -6},
+    {"VideoNamedVideo0", SplitterVideoIsVideo0, 0, 1, true},
+    {"VideoNamedById", SplitterVideoById, 0, 1, true},
+    {"NoVideo", SplitterWithoutVideo, -7, 1, true},
+    {"CardVideoInRefusesWithoutWindow", CardVideoInRefuses, -8, 1},
+    {"NoTeeCardVideoInRefuses",
+     [](sim::World& w) {
+       NoTees(w);
+       CardVideoInRefuses(w);
+     },
+     -8, 1, true},
+    {"NoTee", NoTees, 0, 1, true},
+    {"FallbackTee", NoTee, 0, 1, true},
+    {"TeeRefuses", TeeRefuses, -9, 1, true},
+    {"CardVideoInRefusesBehindTheTee", CardVideoInRefuses, -10, 1, true},
+    {"NoSoftwareDecoder",
+     [](sim::World& w) {
+       w.Remove(classes::ElecardVideoDecoder);
+       w.Remove(classes::FallbackVideoDecoder1);
+       w.Remove(classes::FallbackVideoDecoder2);
+     },
+     -11, 1, true},
+    {"ThirdSoftwareDecoder",
+     [](sim::World& w) {
+       w.Remove(classes::ElecardVideoDecoder);
+       w.Remove(classes::FallbackVideoDecoder1);
+     },
+     0, 1, true},
+    {"DecoderRefuses", ElecardRefuses, -12, 1, true},
+    {"NoRenderer",
+     [](sim::World& w) {
+       w.Remove(classes::VideoMixingRenderer);
+       w.Remove(classes::VideoRenderer);
+     },
+     -13, 1, true},
+    {"Vmr7RefusesAndNoVideoRenderer",
+     [](sim::World& w) {
+       Refuse(w, classes::VideoMixingRenderer, L"VMR Input0");
+       w.Remove(classes::VideoRenderer);
+     },
+     -13, 1, true},
+    {"VideoRendererRefuses",
+     [](sim::World& w) {
+       w.Remove(classes::VideoMixingRenderer);
+       VideoRendererRefuses(w);
+     },
+     -14, 1, true},
+};
+
+class MpegCardPreviewCodes : public MpegCodes {};
+TEST_P(MpegCardPreviewCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kPreview); }
+INSTANTIATE_TEST_SUITE_P(Steps, MpegCardPreviewCodes, testing::ValuesIn(kPreviewCodes), recipe_test::CaseName);
+
+const CodeCase kPcmCodes[] = {
+    {"DefaultWorld", NoChange, 0, 1, true},
+    {"NoHostWindow", NoChange, 0, 1},
+    {"NoFileSource", NoSecondarySource, -1},
+    {"LoadFailureIsIgnored", [](sim::World& w) { FailLoad(w, classes::SecondaryFileSource); }, 0, 1, true},
+    {"SourceWithoutFileSourceFilter",
+     [](sim::World& w) { w.Filter(classes::SecondaryFileSource).file_source_load.reset(); }, 0, 1, true},
+    {"NoDemultiplexer", NoDemux, -404},
+    {"DemultiplexerInputOfAnotherName", DemuxInputOfAnotherName, -405},
+    {"DemultiplexerInputIsMpeg2Stream", DemuxInputIsMpeg2Stream, 0, 1, true},
+    {"SourceOutputRefuses", SecondarySourceRefuses, -406},
+    {"NoVideoOutput", DemuxWithoutVideo, -407},
+    {"NoTee", NoTee, -408},
+    {"TeeRefuses", TeeRefuses, -409},
+    {"CardVideoInRefuses", CardVideoInRefuses, -410},
+    {"TwoTracksWithoutSwitcher", TwoTracksWithoutSwitcher, -415, 2},
+    {"TwoTracksSwitcherRefuses", TwoTracksSwitcherRefuses, -416, 2},
+    {"TwoTracksSwitcherOutputIsOutput", TwoTracksSwitcherOutputIsOutput, 0, 2, true},
+    {"TwoTracksSwitcherWithoutOutput", TwoTracksSwitcherWithoutOutput, -17, 2},
+    {"NoSwapper", [](sim::World& w) { w.Remove(classes::PcmSwapper); }, -18, 1},
+    {"SwapperRefuses", [](sim::World& w) { Refuse(w, classes::PcmSwapper, L"Input"); }, -17, 1},
+    {"CardAudioInRefuses", CardAudioInRefuses, -417, 1},
+    {"CardWithoutAudioIn", CardWithoutAudioIn, -417, 1},
+    {"NoPreviewDecoder", NoElecard, -411, 1, true},
+    {"NoPreviewDecoderWithoutWindow", NoElecard, 0, 1},
+    {"PreviewDecoderRefuses", ElecardRefuses, -412, 1, true},
+    {"NoPreviewRenderer", NoVideoRenderer, -413, 1, true},
+    {"PreviewRendererRefuses", VideoRendererRefuses, -414, 1, true},
+    {"NoAudioNoPreview",
+     [](sim::World& w) {
+       DemuxWithoutAudio(w);
+       NoElecard(w);
+     },
+     0, 0, true},
+};
+
+class MpegCardPcmCodes : public MpegCodes {};
+TEST_P(MpegCardPcmCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kPcm); }
+INSTANTIATE_TEST_SUITE_P(Steps, MpegCardPcmCodes, testing::ValuesIn(kPcmCodes), recipe_test::CaseName);
+
+const CodeCase kDirectSoundCodes[] = {
+    {"DefaultWorld", NoChange, 0, 1, true},
+    {"NoFileSource", NoSecondarySource, -1},
+    {"NoDemultiplexer", NoDemux, -404},
+    {"DemultiplexerInputOfAnotherName", DemuxInputOfAnotherName, -405},
+    {"DemultiplexerInputIsMpeg2Stream", DemuxInputIsMpeg2Stream, 0, 1, true},
+    {"SourceOutputRefuses", SecondarySourceRefuses, -406},
+    {"NoVideoOutput", DemuxWithoutVideo, -407},
+    {"NoTee", NoTee, -408},
+    {"TeeRefuses", TeeRefuses, -409},
+    {"CardVideoInRefuses", CardVideoInRefuses, -410},
+    {"TwoTracksWithoutSwitcher", TwoTracksWithoutSwitcher, -415, 2},
+    {"TwoTracksSwitcherRefuses", TwoTracksSwitcherRefuses, -416, 2},
+    {"TwoTracksSwitcherWithoutOutput", TwoTracksSwitcherWithoutOutput, 0, 2, true},
+    {"NoDirectSoundRenderer", [](sim::World& w) { w.Remove(classes::DSoundRender); }, 0, 1, true},
+    {"DirectSoundRendererRefuses",
+     [](sim::World& w) { Refuse(w, classes::DSoundRender, L"Audio Input pin (rendered)"); }, 0, 1, true},
+    {"NoSwapperNeeded", [](sim::World& w) { w.Remove(classes::PcmSwapper); }, 0, 1, true},
+    {"CardAudioInIsNotUsed", CardWithoutAudioIn, 0, 1, true},
+    {"NoPreviewDecoder", NoElecard, -411, 1, true},
+    {"PreviewDecoderRefuses", ElecardRefuses, -412, 1, true},
+    {"NoPreviewRenderer", NoVideoRenderer, -413, 1, true},
+    {"PreviewRendererRefuses", VideoRendererRefuses, -414, 1, true},
+};
+
+class MpegCardDirectSoundCodes : public MpegCodes {};
+TEST_P(MpegCardDirectSoundCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kDirectSound); }
+INSTANTIATE_TEST_SUITE_P(Steps, MpegCardDirectSoundCodes, testing::ValuesIn(kDirectSoundCodes), recipe_test::CaseName);
+
+class MpegCardTest : public MpegTest {
+ protected:
+  void StartCard() { Start(Mode::Card); }
+  std::string CardName() const { return NameOfClass(Graph(), classes::CardFilter); }
+};
+
+TEST_F(MpegCardTest, DirectWithoutTheCardFilterStopsBeforeMakingAGraph) {
+  Start(Mode::Soft);
+  ASSERT_FALSE(vod::EngineState.CardFilter);
+  EXPECT_EQ(vod::BuildMpegCardDirect(MediaFile("movie.vob")), -2);
+  EXPECT_FALSE(vod::EngineState.Graph);
+  EXPECT_FALSE(vod::EngineState.MediaControl);
+}
+
+TEST_F(MpegCardTest, PreviewWithoutAShownWindowBuildsTheDirectGraph) {
+  StartCard();
+  ASSERT_EQ(OpenMpeg(kDirect), 0);
+  const std::vector<std::string> direct = ConnectionsByClass(Graph());
+  ASSERT_FALSE(direct.empty());
+  CloseFileRm();
+
+  SetVideoHandleRm(World().CreateHostWindow(640, 480));
+  SetVideoWatchRm(0);
+  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  EXPECT_EQ(ConnectionsByClass(Graph()), direct);
+  CloseFileRm();
+
+  SetVideoHandleRm(nullptr);
+  SetVideoWatchRm(1);
+  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  EXPECT_EQ(ConnectionsByClass(Graph()), direct);
+  ExpectCloseReleasesEverything();
+}
+
+TEST_F(MpegCardTest, SplitterFeedsTheCardDirectly) {
+  StartCard();
+  ASSERT_EQ(OpenMpeg(kDirect), 0);
+  const platform::GraphDescription graph = Graph();
+  const std::string card = CardName();
+  ASSERT_NE(card, "");
+  EXPECT_TRUE(graph.HasConnection("Track Switcher", "Audio", card, "Audio In"));
+  EXPECT_TRUE(graph.HasConnection("Track Switcher", "Video", card, "Video In"));
+  EXPECT_TRUE(graph.FindFilter("Track Switcher")->clsid == classes::CardSplitter);
+  EXPECT_EQ(graph.filters.size(), 3u);
+}
+
+TEST_F(MpegCardTest, PreviewWithoutAnyTeeSendsTheVideoToTheCardOnly) {
+  NoTees(World());
+  StartCard();
+  WatchInHostWindow();
+  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_TRUE(graph.HasConnection("Track Switcher", "Video", CardName(), "Video In"));
+  EXPECT_FALSE(graph.HasClass(classes::ElecardVideoDecoder));
+  EXPECT_FALSE(graph.HasClass(classes::VideoRenderer));
+  EXPECT_FALSE(graph.HasClass(classes::VideoMixingRenderer));
+}
+
+TEST_F(MpegCardTest, PreviewCopiesTheVideoThroughTheTee) {
+  StartCard();
+  WatchInHostWindow();
+  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  const platform::GraphDescription graph = Graph();
+  const std::string tee = NameOfClass(graph, classes::InfTee);
+  const std::string decoder = NameOfClass(graph, classes::ElecardVideoDecoder);
+  const std::string renderer = NameOfClass(graph, classes::VideoMixingRenderer);
+  ASSERT_NE(tee, "");
+  ASSERT_NE(decoder, "");
+  ASSERT_NE(renderer, "");
+  EXPECT_TRUE(graph.HasConnection("Track Switcher", "Video", tee, "Input"));
+  EXPECT_TRUE(graph.HasConnection(tee, "Output1", CardName(), "Video In"));
+  EXPECT_TRUE(graph.HasConnection(tee, "Output2", decoder, "In"));
+  EXPECT_TRUE(graph.HasConnection(decoder, "Out", renderer, "VMR Input0"));
+  EXPECT_FALSE(graph.HasClass(classes::VideoRenderer));
+}
+
+TEST_F(MpegCardTest, PreviewTakesTheVideoRendererWhenVmr7RefusesTheConnection) {
+  Refuse(World(), classes::VideoMixingRenderer, L"VMR Input0");
+  StartCard();
+  WatchInHostWindow();
+  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_EQ(graph.CountClass(classes::VideoMixingRenderer), 0);
+  EXPECT_EQ(graph.CountClass(classes::VideoRenderer), 1);
+  const std::string renderer = NameOfClass(graph, classes::VideoRenderer);
+  EXPECT_EQ(graph.PeerOf(renderer, "In"), NameOfClass(graph, classes::ElecardVideoDecoder) + ".Out");
+  ExpectCloseReleasesEverything();
+}
+
+struct StreamCountCase {
+  const char* name;
+  std::optional<DWORD> reported;  // nullopt: the splitter offers no IAMStreamSelect
+  std::int32_t tracks;
+};
+void PrintTo(const StreamCountCase& row, std::ostream* out) { *out << row.name; }
+
+const StreamCountCase kStreamCounts[] = {
+    {"NoStreamSelect", std::nullopt, 2}, {"CountZero", 0, 1}, {"CountOne", 1, 1}, {"CountThree", 3, 3}};
+
+class MpegCardStreamCount : public MpegTest, public testing::WithParamInterface<StreamCountCase> {};
+
+TEST_P(MpegCardStreamCount, TheSplittersStreamsAreTheTracks) {
+  World().Filter(classes::CardSplitter).stream_select_count = GetParam().reported;
+  Start(Mode::Card);
+  for (const int mpeg_mode : {kDirect, kPreview}) {
+    SCOPED_TRACE(mpeg_mode);
+    vod::EngineState.AudioTrackCount = 9;
+    ASSERT_EQ(OpenMpeg(mpeg_mode), 0);
+    EXPECT_EQ(vod::EngineState.AudioTrackCount, GetParam().tracks);
+    CloseFileRm();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Splitters, MpegCardStreamCount, testing::ValuesIn(kStreamCounts), RowName<StreamCountCase>);
+
+class MpegCardPreviews : public MpegTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MpegCardPreviews, PreviewFillsTheHostWindow) {
+  Start(Mode::Card);
+  const HWND host = World().CreateHostWindow(800, 600);
+  SetVideoHandleRm(host);
+  SetVideoWatchRm(1);
+  ASSERT_EQ(OpenMpeg(GetParam()), 0);
+  const std::string owner = "put_Owner(" + std::to_string(reinterpret_cast<std::uintptr_t>(host)) + ")";
+  const std::vector<std::string>& entries = platform::TheJournal().Entries();
+  std::vector<std::string> window_calls;
+  for (const std::string& entry : entries) {
+    for (const char* call : {".put_Owner(", ".put_WindowStyle(", ".SetWindowPosition("}) {
+      if (entry.find(call) != std::string::npos) window_calls.push_back(entry.substr(entry.find(call) + 1));
+    }
+  }
+  const std::vector<std::string> expected = {owner, "put_WindowStyle(0x46000000)", "SetWindowPosition(0, 0, 800, 600)"};
+  EXPECT_EQ(window_calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardPreviews, testing::Values(kPreview, kPcm, kDirectSound));
+
+TEST_F(MpegCardTest, NoRecipeAttachesASecondScreenWindow) {
+  recipe_test::TwoMonitors(World());
+  StartCard();
+  WatchInHostWindow();
+  for (const int mpeg_mode : {kDirect, kPreview, kPcm, kDirectSound}) {
+    SCOPED_TRACE(mpeg_mode);
+    ASSERT_EQ(OpenMpeg(mpeg_mode), 0);
+    EXPECT_FALSE(Graph().HasFilter("Second Video Window"));
+    CloseFileRm();
+  }
+}
+
+class MpegCardDemux : public MpegTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MpegCardDemux, WithoutAudioOnlyTheCardGetsTheVideo) {
+  DemuxWithoutAudio(World());
+  Start(Mode::Card);
+  WatchInHostWindow();
+  vod::EngineState.AudioTrackCount = 4;
+  ASSERT_EQ(OpenMpeg(GetParam()), 0);
+  EXPECT_EQ(vod::EngineState.AudioTrackCount, 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_TRUE(graph.HasConnection("MainConcept_Demultiplexer", "Video", "VideoTee", "Input"));
+  EXPECT_TRUE(graph.HasConnection("VideoTee", "Output1", "Sigma_Designs_MPEG_2_hardware", "Video In"));
+  EXPECT_FALSE(graph.HasFilter("Elecard_Video_Decoder"));
+  EXPECT_FALSE(graph.HasFilter("Vod_Video_VMRRender"));
+  ExpectCloseReleasesEverything();
+}
+
+TEST_P(MpegCardDemux, WithoutAShownWindowTheTeesSecondOutputStaysUnused) {
+  Start(Mode::Card);
+  SetVideoHandleRm(World().CreateHostWindow(640, 480));
+  ASSERT_EQ(OpenMpeg(GetParam()), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_TRUE(graph.HasConnection("VideoTee", "Output1", "Sigma_Designs_MPEG_2_hardware", "Video In"));
+  EXPECT_EQ(graph.PeerOf("VideoTee", "Output2"), "");
+  EXPECT_FALSE(graph.HasFilter("Elecard_Video_Decoder"));
+}
+
+TEST_P(MpegCardDemux, PreviewRunsFromTheTeesSecondOutput) {
+  Start(Mode::Card);
+  WatchInHostWindow();
+  ASSERT_EQ(OpenMpeg(GetParam()), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_TRUE(graph.HasConnection("VideoTee", "Output2", "Elecard_Video_Decoder", "In"));
+  EXPECT_TRUE(graph.HasConnection("Elecard_Video_Decoder", "Out", "Vod_Video_VMRRender", "In"));
+  EXPECT_TRUE(graph.FindFilter("Vod_Video_VMRRender")->clsid == classes::VideoRenderer);
+  ExpectCloseReleasesEverything();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardDemux, testing::Values(kPcm, kDirectSound));
+
+struct TrackOrderCase {
+  const char* name;
+  int mpeg_mode;
+  std::vector<std::string> feeds;  // the demultiplexer's output behind switcher inputs 1, 2, 3
+};
+void PrintTo(const TrackOrderCase& row, std::ostream* out) { *out << row.name; }
+
+class MpegCardTrackOrder : public MpegTest, public testing::WithParamInterface<TrackOrderCase> {};
+
+TEST_P(MpegCardTrackOrder, ThreeTracksFeedTheSwitcherInTheModesOrder) {
+  SetAudioOutputs(World(), classes::MainConceptDemux, 3);
+  const std::vector<std::string> inputs = InputPinNames(World(), classes::StreamSwitcher);
+  ASSERT_GE(inputs.size(), 3u);
+  Start(Mode::Card);
+  ASSERT_EQ(OpenMpeg(GetParam().mpeg_mode), 0);
+  const platform::GraphDescription graph = Graph();
+  std::vector<std::string> feeds;
+  for (std::size_t i = 0; i < 3; ++i)
+    feeds.push_back(OriginPin(graph, "Track Switcher", inputs[i], "MainConcept_Demultiplexer"));
+  EXPECT_EQ(feeds, GetParam().feeds);
+  EXPECT_EQ(vod::EngineState.AudioTrackCount, 3);
+  EXPECT_TRUE(graph.FindFilter("Track Switcher")->clsid == classes::StreamSwitcher);
+  ExpectCloseReleasesEverything();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardTrackOrder,
+                         testing::Values(TrackOrderCase{"Pcm", kPcm, {"Audio 3", "Audio 2", "Audio 1"}},
+                                         TrackOrderCase{
+                                             "DirectSound", kDirectSound, {"Audio 1", "Audio 2", "Audio 3"}}),
+                         RowName<TrackOrderCase>);
+
+TEST_F(MpegCardTest, OneTrackReachesTheCardAsSwappedPcm) {
+  StartCard();
+  ASSERT_EQ(OpenMpeg(kPcm), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_FALSE(graph.HasFilter("Track Switcher"));
+  EXPECT_EQ(OriginPin(graph, "Sigma_Pcm_Swapper", "Input", "MainConcept_Demultiplexer"), "Audio");
+  EXPECT_NE(graph.PeerOf("Sigma_Pcm_Swapper", "Input"), "MainConcept_Demultiplexer.Audio");
+  EXPECT_TRUE(graph.HasConnection("Sigma_Pcm_Swapper", "Output", "Sigma_Designs_MPEG_2_hardware", "Audio In"));
+  EXPECT_EQ(vod::EngineState.AudioTrackCount, 1);
+}
+
+TEST_F(MpegCardTest, DirectSoundTakesTheSoundAndTheCardOnlyThePicture) {
+  StartCard();
+  ASSERT_EQ(OpenMpeg(kDirectSound), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_EQ(OriginPin(graph, "Default_DirectSound_Device", "Audio Input pin (rendered)", "MainConcept_Demultiplexer"),
+            "Audio");
+  EXPECT_EQ(graph.PeerOf("Sigma_Designs_MPEG_2_hardware", "Audio In"), "");
+  EXPECT_FALSE(graph.HasFilter("Sigma_Pcm_Swapper"));
+  EXPECT_TRUE(graph.HasConnection("VideoTee", "Output1", "Sigma_Designs_MPEG_2_hardware", "Video In"));
+}
+
+}  // namespace
+}  // namespace mpeg_test

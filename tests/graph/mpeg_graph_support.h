@@ -1,0 +1,117 @@
+// What the MPEG program stream tests add to the recipe harness: several audio outputs on a
+// demultiplexer, opens with an MPEG output mode, and ways to follow a stream back through the graph.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "recipe_harness.h"
+
+namespace mpeg_test {
+
+using recipe_test::CodeCase;
+using recipe_test::Mode;
+
+// Names of the rows of a table of cases that carries them.
+template <class Row>
+std::string RowName(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
+
+inline bool IsAudioOutput(const sim::PinSpec& pin) {
+  return pin.direction == PINDIR_OUTPUT && pin.name.find(L"Audio") != std::wstring::npos;
+}
+
+// Replaces the filter's audio outputs by "Audio 1" to "Audio <count>", each offering what its first
+// audio output offered; the other pins keep their places.
+inline void SetAudioOutputs(sim::World& world, const CLSID& clsid, int count) {
+  std::vector<sim::PinSpec>& pins = world.Filter(clsid).pins;
+  const auto first = std::find_if(pins.begin(), pins.end(), IsAudioOutput);
+  if (first == pins.end()) throw std::logic_error("the world's filter has no audio output to copy");
+  const sim::PinSpec model = *first;
+  std::erase_if(pins, IsAudioOutput);
+  for (int i = 1; i <= count; ++i) {
+    sim::PinSpec pin = model;
+    pin.name = L"Audio " + std::to_wstring(i);
+    pins.push_back(pin);
+  }
+}
+
+inline void RefuseInputs(sim::World& world, const CLSID& clsid) {
+  for (sim::PinSpec& pin : world.Filter(clsid).pins) {
+    if (pin.direction == PINDIR_INPUT) pin.refuses_connections = true;
+  }
+}
+
+inline std::vector<std::string> InputPinNames(sim::World& world, const CLSID& clsid) {
+  std::vector<std::string> names;
+  for (const sim::PinSpec& pin : world.Filter(clsid).pins) {
+    if (pin.direction == PINDIR_INPUT) names.push_back(platform::Narrow(pin.name));
+  }
+  return names;
+}
+
+// The output pin of `origin` whose stream reaches the input `filter`.`pin`, followed back through the
+// filters that intelligent connect inserted on the way; "" when it comes from elsewhere.
+inline std::string OriginPin(const platform::GraphDescription& graph, std::string filter, std::string pin,
+                             const std::string& origin) {
+  for (int hops = 0; hops < 8; ++hops) {
+    const auto feeding = std::find_if(graph.connections.begin(), graph.connections.end(),
+                                      [&](const auto& c) { return c.to_filter == filter && c.to_pin == pin; });
+    if (feeding == graph.connections.end()) return "";
+    if (feeding->from_filter == origin) return feeding->from_pin;
+    const auto inserted_input = std::find_if(graph.connections.begin(), graph.connections.end(),
+                                             [&](const auto& c) { return c.to_filter == feeding->from_filter; });
+    if (inserted_input == graph.connections.end()) return "";
+    filter = inserted_input->to_filter;
+    pin = inserted_input->to_pin;
+  }
+  return "";
+}
+
+// The connections by class and pin, sorted, so that graphs whose unnamed filters were named
+// differently compare equal.
+inline std::vector<std::string> ConnectionsByClass(const platform::GraphDescription& graph) {
+  const auto class_of = [&](const std::string& name) {
+    const platform::FilterDescription* filter = graph.FindFilter(name);
+    return filter ? filter->class_name : std::string("?");
+  };
+  std::vector<std::string> lines;
+  for (const platform::ConnectionDescription& c : graph.connections) {
+    lines.push_back(class_of(c.from_filter) + "." + c.from_pin + " -> " + class_of(c.to_filter) + "." + c.to_pin);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Opens a program stream with an MPEG output mode.
+class MpegTest : public recipe_test::RecipeTest {
+ protected:
+  std::int32_t OpenMpeg(int mpeg_mode) { return OpenFileRm(MediaFile("movie.vob").c_str(), mpeg_mode); }
+};
+
+// One row of an MPEG recipe's table of codes, run in a driver mode with an MPEG output mode. The card
+// is installed before the row's change, so that a row may edit the card's pins; after the close only
+// what lived once the engine had started may live.
+class MpegCodes : public MpegTest, public testing::WithParamInterface<CodeCase> {
+ protected:
+  void Run(Mode mode, int mpeg_mode) {
+    const CodeCase& row = GetParam();
+    if (mode == Mode::Card) World().InstallCard();
+    row.change(World());
+    ASSERT_EQ(InitDriverRm(), mode == Mode::Card ? 0 : 1);
+    const std::vector<std::string> alive = platform::LiveObjectKinds();
+    if (row.watch) WatchInHostWindow();
+    EXPECT_EQ(OpenMpeg(mpeg_mode), row.expected) << Graph().Text();
+    if (row.tracks) EXPECT_EQ(vod::EngineState.AudioTrackCount, *row.tracks);
+    CloseFileRm();
+    EXPECT_EQ(platform::LiveObjectKinds(), alive);
+  }
+};
+
+}  // namespace mpeg_test
