@@ -28,7 +28,8 @@ GraphDescription DescribeGraph(IUnknown* graph) {
   if (!manager) return description;
   for (const GraphMember& member : manager->Members()) {
     const std::optional<CLSID> clsid = ClassIdOf(member.filter.Get());
-    description.filters.push_back({Narrow(member.name), clsid ? ClassText(*clsid) : "unknown", clsid.value_or(GUID_NULL)});
+    description.filters.push_back(
+        {Narrow(member.name), clsid ? ClassText(*clsid) : "unknown", clsid.value_or(GUID_NULL)});
   }
   for (const GraphMember& member : manager->Members()) {
     for (const Ref<IPin>& pin : PinsOf(member.filter.Get())) {
@@ -37,8 +38,8 @@ GraphDescription DescribeGraph(IUnknown* graph) {
       const Ref<IPin> peer = PeerOf(pin.Get());
       if (!peer) continue;
       const PinFacts to = FactsOf(peer.Get());
-      description.connections.push_back(
-          {Narrow(member.name), Narrow(from.name), to.filter ? NameInGraph(*manager, to.filter.Get()) : "", Narrow(to.name)});
+      description.connections.push_back({Narrow(member.name), Narrow(from.name),
+                                         to.filter ? NameInGraph(*manager, to.filter.Get()) : "", Narrow(to.name)});
     }
   }
   return description;

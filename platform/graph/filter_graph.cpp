@@ -100,10 +100,12 @@ void* FilterGraphManager::Interface(REFIID riid) {
   if (riid == IID_IMediaControl) return static_cast<IMediaControl*>(&control_);
   if (riid == IID_IMediaSeeking) return static_cast<IMediaSeeking*>(&seeking_);
   if (riid == IID_IPersist) return static_cast<IPersist*>(&media_filter_);
-  if (riid == IID_IMediaFilter) return options.offers_media_filter ? static_cast<IMediaFilter*>(&media_filter_) : nullptr;
+  if (riid == IID_IMediaFilter)
+    return options.offers_media_filter ? static_cast<IMediaFilter*>(&media_filter_) : nullptr;
   if (riid == IID_IBasicAudio) return static_cast<IBasicAudio*>(&audio_);
   if (riid == IID_IVideoWindow) return static_cast<IVideoWindow*>(&video_);
-  if (riid == IID_IAMGraphStreams) return options.offers_graph_streams ? static_cast<IAMGraphStreams*>(&streams_) : nullptr;
+  if (riid == IID_IAMGraphStreams)
+    return options.offers_graph_streams ? static_cast<IAMGraphStreams*>(&streams_) : nullptr;
   return nullptr;
 }
 
@@ -156,8 +158,8 @@ HRESULT FilterGraphManager::Insert(IBaseFilter* filter, LPCWSTR name, std::wstri
 HRESULT FilterGraphManager::Extract(IBaseFilter* filter) {
   if (!filter) return E_POINTER;
   IUnknown* identity = IdentityOf(filter);
-  const auto found = std::find_if(members_.begin(), members_.end(),
-                                  [&](const GraphMember& m) { return m.identity == identity; });
+  const auto found =
+      std::find_if(members_.begin(), members_.end(), [&](const GraphMember& m) { return m.identity == identity; });
   if (found == members_.end()) return VFW_E_NOT_FOUND;
   // A running filter's pins refuse to let go; removing it would leave it tied to its neighbours.
   if (playback_.State() != State_Stopped) return VFW_E_NOT_STOPPED;
@@ -441,8 +443,7 @@ HRESULT GraphMediaFilter::GetState(DWORD, FILTER_STATE* state) {
 HRESULT GraphMediaFilter::SetSyncSource(IReferenceClock* clock) {
   const HRESULT hr = TheGraphManagerOptions().set_sync_source_result;
   if (hr == S_OK) graph_.UseClock(clock);
-  TheJournal().Record("SetSyncSource " + (clock ? ClassTextOf(clock) : std::string("null")) + " = " +
-                      HresultText(hr));
+  TheJournal().Record("SetSyncSource " + (clock ? ClassTextOf(clock) : std::string("null")) + " = " + HresultText(hr));
   return hr;
 }
 

@@ -48,8 +48,7 @@ class ForwardingFacet : public DispatchFacet<I> {
 
 class GraphBasicAudio final : public ForwardingFacet<IBasicAudio> {
  public:
-  GraphBasicAudio(IUnknown& owner, const GraphMembers& members)
-      : ForwardingFacet(owner, members, IID_IBasicAudio) {}
+  GraphBasicAudio(IUnknown& owner, const GraphMembers& members) : ForwardingFacet(owner, members, IID_IBasicAudio) {}
 
   STDMETHOD(put_Volume)(LONG volume) override { return ToEach(&IBasicAudio::put_Volume, volume); }
   STDMETHOD(get_Volume)(LONG* volume) override { return ToEach(&IBasicAudio::get_Volume, volume); }
@@ -59,8 +58,7 @@ class GraphBasicAudio final : public ForwardingFacet<IBasicAudio> {
 
 class GraphVideoWindow final : public ForwardingFacet<IVideoWindow> {
  public:
-  GraphVideoWindow(IUnknown& owner, const GraphMembers& members)
-      : ForwardingFacet(owner, members, IID_IVideoWindow) {}
+  GraphVideoWindow(IUnknown& owner, const GraphMembers& members) : ForwardingFacet(owner, members, IID_IVideoWindow) {}
 
   STDMETHOD(put_Caption)(BSTR v) override { return ToFirst(&IVideoWindow::put_Caption, v); }
   STDMETHOD(get_Caption)(BSTR* v) override { return ToFirst(&IVideoWindow::get_Caption, v); }

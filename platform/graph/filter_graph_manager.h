@@ -51,8 +51,8 @@ class GraphMediaSeeking final : public Facet<IMediaSeeking> {
   STDMETHOD(GetDuration)(LONGLONG* duration) override;
   STDMETHOD(GetStopPosition)(LONGLONG* stop) override;
   STDMETHOD(GetCurrentPosition)(LONGLONG* current) override;
-  STDMETHOD(ConvertTimeFormat)(LONGLONG* target, const GUID* target_format, LONGLONG source,
-                               const GUID* source_format) override;
+  STDMETHOD(ConvertTimeFormat)
+  (LONGLONG* target, const GUID* target_format, LONGLONG source, const GUID* source_format) override;
   STDMETHOD(SetPositions)(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) override;
   STDMETHOD(GetPositions)(LONGLONG* current, LONGLONG* stop) override;
   STDMETHOD(GetAvailable)(LONGLONG* earliest, LONGLONG* latest) override;

@@ -51,8 +51,8 @@ struct FilterPlan {
   std::wstring class_name;
   std::vector<PinPlan> pins;
   std::optional<REFERENCE_TIME> duration = {};  // offers IMediaSeeking reporting this duration
-  bool audio = false;                      // offers IBasicAudio
-  bool window = false;                     // offers IVideoWindow
+  bool audio = false;                           // offers IBasicAudio
+  bool window = false;                          // offers IVideoWindow
 };
 
 FilterPlan Source(std::vector<sim::MediaType> types = {kCompressedVideo}) {
@@ -94,8 +94,7 @@ class TestFilter final : public platform::BaseFilter {
  public:
   explicit TestFilter(const FilterPlan& plan) : BaseFilter(plan.clsid, plan.class_name), audio(*this) {
     for (const PinPlan& pin : plan.pins) AddPin(pin.name, pin.direction, pin.types);
-    if (plan.duration)
-      seeking_ = std::make_unique<sim::SourceSeekingFacet>(*this, [d = *plan.duration] { return d; });
+    if (plan.duration) seeking_ = std::make_unique<sim::SourceSeekingFacet>(*this, [d = *plan.duration] { return d; });
     if (plan.window) window_ = std::make_unique<platform::filters::VideoWindowFacet>(*this);
     offers_audio_ = plan.audio;
   }
@@ -195,12 +194,11 @@ class GraphManagerTest : public testing::Test {
   }
 
   static void Register(const FilterPlan& plan, bool intermediate = false, DWORD merit = 0) {
-    platform::com::Classes().Register(
-        plan.clsid, {plan.class_name,
-                     [plan](REFIID riid, void** object) {
-                       return platform::CreateComObject<TestFilter>(riid, object, plan);
-                     },
-                     intermediate, merit});
+    platform::com::Classes().Register(plan.clsid, {plan.class_name,
+                                                   [plan](REFIID riid, void** object) {
+                                                     return platform::CreateComObject<TestFilter>(riid, object, plan);
+                                                   },
+                                                   intermediate, merit});
   }
 
   // A filter the test holds; not in the graph until Add.
@@ -394,7 +392,8 @@ class ConnectDirectTest : public GraphManagerTest, public testing::WithParamInte
     renderer_ = Add(Renderer(), L"Renderer");
     busy_source_ = Add(Source(), L"Busy Source");
     busy_sink_ = Add(Renderer({kCompressedVideo}), L"Busy Sink");
-    outsider_ = Make({kOutsiderClass, L"Test Outsider",
+    outsider_ = Make({kOutsiderClass,
+                      L"Test Outsider",
                       {{L"In", PINDIR_INPUT, {kCompressedVideo}}, {L"Out", PINDIR_OUTPUT, {kCompressedVideo}}}});
     ASSERT_EQ(graph_->ConnectDirect(busy_source_->Pin(L"Video"), busy_sink_->Pin(L"In"), nullptr), S_OK);
     TheJournal().Clear();
@@ -402,14 +401,22 @@ class ConnectDirectTest : public GraphManagerTest, public testing::WithParamInte
 
   IPin* PinAt(End end) const {
     switch (end) {
-      case End::Null: return nullptr;
-      case End::SourceVideo: return source_->Pin(L"Video");
-      case End::SinkIn: return sink_->Pin(L"In");
-      case End::RendererIn: return renderer_->Pin(L"In");
-      case End::BusyOut: return busy_source_->Pin(L"Video");
-      case End::BusyIn: return busy_sink_->Pin(L"In");
-      case End::OutsiderOut: return outsider_->Pin(L"Out");
-      case End::OutsiderIn: return outsider_->Pin(L"In");
+      case End::Null:
+        return nullptr;
+      case End::SourceVideo:
+        return source_->Pin(L"Video");
+      case End::SinkIn:
+        return sink_->Pin(L"In");
+      case End::RendererIn:
+        return renderer_->Pin(L"In");
+      case End::BusyOut:
+        return busy_source_->Pin(L"Video");
+      case End::BusyIn:
+        return busy_sink_->Pin(L"In");
+      case End::OutsiderOut:
+        return outsider_->Pin(L"Out");
+      case End::OutsiderIn:
+        return outsider_->Pin(L"In");
     }
     return nullptr;
   }
@@ -435,25 +442,25 @@ TEST_P(ConnectDirectTest, FailsWithoutTouchingEitherPin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ConnectDirectTest,
-    testing::Values(
-        DirectCase{"NullOutput", End::Null, End::SinkIn, nullptr, E_POINTER,
-                   "ConnectDirect null -> \"Sink\".\"In\" = 0x80004003"},
-        DirectCase{"NullInput", End::SourceVideo, End::Null, nullptr, E_POINTER,
-                   "ConnectDirect \"Source\".\"Video\" -> null = 0x80004003"},
-        DirectCase{"OutputOutsideTheGraph", End::OutsiderOut, End::SinkIn, nullptr, VFW_E_NOT_IN_GRAPH,
-                   "ConnectDirect \"Test Outsider\".\"Out\" -> \"Sink\".\"In\" = 0x8004025F"},
-        DirectCase{"InputOutsideTheGraph", End::SourceVideo, End::OutsiderIn, nullptr, VFW_E_NOT_IN_GRAPH,
-                   "ConnectDirect \"Source\".\"Video\" -> \"Test Outsider\".\"In\" = 0x8004025F"},
-        DirectCase{"OutputConnected", End::BusyOut, End::SinkIn, nullptr, VFW_E_ALREADY_CONNECTED,
-                   "ConnectDirect \"Busy Source\".\"Video\" -> \"Sink\".\"In\" = 0x80040204"},
-        DirectCase{"InputConnected", End::SourceVideo, End::BusyIn, nullptr, VFW_E_ALREADY_CONNECTED,
-                   "ConnectDirect \"Source\".\"Video\" -> \"Busy Sink\".\"In\" = 0x80040204"},
-        DirectCase{"Reversed", End::SinkIn, End::SourceVideo, nullptr, VFW_E_INVALID_DIRECTION,
-                   "ConnectDirect \"Sink\".\"In\" -> \"Source\".\"Video\" = 0x80040208"},
-        DirectCase{"NoCommonType", End::SourceVideo, End::RendererIn, nullptr, VFW_E_NO_ACCEPTABLE_TYPES,
-                   "ConnectDirect \"Source\".\"Video\" -> \"Renderer\".\"In\" = 0x80040207"},
-        DirectCase{"TypeOutsideThePattern", End::SourceVideo, End::SinkIn, &kPcmPattern, VFW_E_NO_ACCEPTABLE_TYPES,
-                   "ConnectDirect \"Source\".\"Video\" -> \"Sink\".\"In\" = 0x80040207"}),
+    testing::Values(DirectCase{"NullOutput", End::Null, End::SinkIn, nullptr, E_POINTER,
+                               "ConnectDirect null -> \"Sink\".\"In\" = 0x80004003"},
+                    DirectCase{"NullInput", End::SourceVideo, End::Null, nullptr, E_POINTER,
+                               "ConnectDirect \"Source\".\"Video\" -> null = 0x80004003"},
+                    DirectCase{"OutputOutsideTheGraph", End::OutsiderOut, End::SinkIn, nullptr, VFW_E_NOT_IN_GRAPH,
+                               "ConnectDirect \"Test Outsider\".\"Out\" -> \"Sink\".\"In\" = 0x8004025F"},
+                    DirectCase{"InputOutsideTheGraph", End::SourceVideo, End::OutsiderIn, nullptr, VFW_E_NOT_IN_GRAPH,
+                               "ConnectDirect \"Source\".\"Video\" -> \"Test Outsider\".\"In\" = 0x8004025F"},
+                    DirectCase{"OutputConnected", End::BusyOut, End::SinkIn, nullptr, VFW_E_ALREADY_CONNECTED,
+                               "ConnectDirect \"Busy Source\".\"Video\" -> \"Sink\".\"In\" = 0x80040204"},
+                    DirectCase{"InputConnected", End::SourceVideo, End::BusyIn, nullptr, VFW_E_ALREADY_CONNECTED,
+                               "ConnectDirect \"Source\".\"Video\" -> \"Busy Sink\".\"In\" = 0x80040204"},
+                    DirectCase{"Reversed", End::SinkIn, End::SourceVideo, nullptr, VFW_E_INVALID_DIRECTION,
+                               "ConnectDirect \"Sink\".\"In\" -> \"Source\".\"Video\" = 0x80040208"},
+                    DirectCase{"NoCommonType", End::SourceVideo, End::RendererIn, nullptr, VFW_E_NO_ACCEPTABLE_TYPES,
+                               "ConnectDirect \"Source\".\"Video\" -> \"Renderer\".\"In\" = 0x80040207"},
+                    DirectCase{"TypeOutsideThePattern", End::SourceVideo, End::SinkIn, &kPcmPattern,
+                               VFW_E_NO_ACCEPTABLE_TYPES,
+                               "ConnectDirect \"Source\".\"Video\" -> \"Sink\".\"In\" = 0x80040207"}),
     [](const testing::TestParamInfo<DirectCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GraphManagerTest, ConnectDirectJoinsBothPinsOnTheirCommonType) {
@@ -483,9 +490,9 @@ TEST_F(GraphManagerTest, DisconnectLetsGoOfOnePinOnly) {
   EXPECT_EQ(graph_->Disconnect(sink->Pin(L"In")), S_OK);
   EXPECT_EQ(graph_->Disconnect(sink->Pin(L"In")), S_FALSE);
   EXPECT_EQ(graph_->Disconnect(nullptr), E_POINTER);
-  EXPECT_EQ(TheJournal().Entries(), (std::vector<std::string>{"Disconnect \"Source\".\"Video\"",
-                                                               "Disconnect \"Sink\".\"In\"",
-                                                               "Disconnect \"Sink\".\"In\""}));
+  EXPECT_EQ(TheJournal().Entries(),
+            (std::vector<std::string>{"Disconnect \"Source\".\"Video\"", "Disconnect \"Sink\".\"In\"",
+                                      "Disconnect \"Sink\".\"In\""}));
 }
 
 TEST_F(GraphManagerTest, ConnectInsertsTheRegisteredDecoderThatFits) {
@@ -667,25 +674,73 @@ TEST_F(GraphManagerTest, SetPositionsHonoursEachPositioningFlag) {
                   kRelative = AM_SEEKING_RelativePositioning, kIncremental = AM_SEEKING_IncrementalPositioning;
   // Each case starts at 4 s of a 10 s graph whose stop position is still the default.
   const Case cases[] = {
-      {"absolute current", 2 * kSecond, kAbsolute, {}, kNo, S_OK, 2 * kSecond, 10 * kSecond,
+      {"absolute current",
+       2 * kSecond,
+       kAbsolute,
+       {},
+       kNo,
+       S_OK,
+       2 * kSecond,
+       10 * kSecond,
        "SetPositions 20000000 1 null 0"},
-      {"relative current", 1 * kSecond, kRelative, {}, kNo, S_OK, 5 * kSecond, 10 * kSecond,
+      {"relative current",
+       1 * kSecond,
+       kRelative,
+       {},
+       kNo,
+       S_OK,
+       5 * kSecond,
+       10 * kSecond,
        "SetPositions 10000000 2 null 0"},
       {"seek leaving the stop", 15'000'000, kAbsolute, 15'000'000, kNo, S_OK, 15'000'000, 10 * kSecond,
        "SetPositions 15000000 1 15000000 0"},
-      {"absolute stop", {}, kNo, 8 * kSecond, kAbsolute, S_OK, 4 * kSecond, 8 * kSecond,
+      {"absolute stop",
+       {},
+       kNo,
+       8 * kSecond,
+       kAbsolute,
+       S_OK,
+       4 * kSecond,
+       8 * kSecond,
        "SetPositions null 0 80000000 1"},
-      {"relative stop", {}, kNo, -1 * kSecond, kRelative, S_OK, 4 * kSecond, 9 * kSecond,
+      {"relative stop",
+       {},
+       kNo,
+       -1 * kSecond,
+       kRelative,
+       S_OK,
+       4 * kSecond,
+       9 * kSecond,
        "SetPositions null 0 -10000000 2"},
       {"incremental stop", 1 * kSecond, kAbsolute, 2 * kSecond, kIncremental, S_OK, 1 * kSecond, 3 * kSecond,
        "SetPositions 10000000 1 20000000 3"},
-      {"before the start", -5 * kSecond, kAbsolute, {}, kNo, S_OK, 0, 10 * kSecond,
-       "SetPositions -50000000 1 null 0"},
-      {"past the end", 20 * kSecond, kAbsolute, {}, kNo, S_OK, 10 * kSecond, 10 * kSecond,
+      {"before the start", -5 * kSecond, kAbsolute, {}, kNo, S_OK, 0, 10 * kSecond, "SetPositions -50000000 1 null 0"},
+      {"past the end",
+       20 * kSecond,
+       kAbsolute,
+       {},
+       kNo,
+       S_OK,
+       10 * kSecond,
+       10 * kSecond,
        "SetPositions 200000000 1 null 0"},
-      {"positioning without a value", {}, kAbsolute, {}, kNo, E_POINTER, 4 * kSecond, 10 * kSecond,
+      {"positioning without a value",
+       {},
+       kAbsolute,
+       {},
+       kNo,
+       E_POINTER,
+       4 * kSecond,
+       10 * kSecond,
        "SetPositions null 1 null 0"},
-      {"incremental current", 1 * kSecond, kIncremental, {}, kNo, E_INVALIDARG, 4 * kSecond, 10 * kSecond,
+      {"incremental current",
+       1 * kSecond,
+       kIncremental,
+       {},
+       kNo,
+       E_INVALIDARG,
+       4 * kSecond,
+       10 * kSecond,
        "SetPositions 10000000 3 null 0"},
   };
   FilterPlan source = Source();
@@ -700,9 +755,9 @@ TEST_F(GraphManagerTest, SetPositionsHonoursEachPositioningFlag) {
     TheJournal().Clear();
 
     LONGLONG current = c.current.value_or(0), stop = c.stop.value_or(0);
-    EXPECT_EQ(seeking->SetPositions(c.current ? &current : nullptr, c.current_flags, c.stop ? &stop : nullptr,
-                                    c.stop_flags),
-              c.hr);
+    EXPECT_EQ(
+        seeking->SetPositions(c.current ? &current : nullptr, c.current_flags, c.stop ? &stop : nullptr, c.stop_flags),
+        c.hr);
     EXPECT_EQ(TheJournal().Entries(), std::vector<std::string>{c.journal});
     LONGLONG now_current = -1, now_stop = -1;
     ASSERT_EQ(seeking->GetPositions(&now_current, &now_stop), S_OK);
@@ -862,7 +917,7 @@ TEST_F(GraphManagerTest, SyncUsingStreamOffsetRecordsTheFlag) {
     EXPECT_EQ(streams->SyncUsingStreamOffset(flag), S_OK);
   }
   EXPECT_EQ(TheJournal().Entries(), (std::vector<std::string>{"SyncUsingStreamOffset 1", "SyncUsingStreamOffset 1",
-                                                               "SyncUsingStreamOffset 0"}));
+                                                              "SyncUsingStreamOffset 0"}));
 }
 
 TEST_F(GraphManagerTest, EveryInterfaceIsOneObject) {

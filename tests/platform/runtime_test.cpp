@@ -1,5 +1,7 @@
 // The COM runtime as the engine relies on it: one apartment per thread with the documented answers,
 // CoCreateInstance's failures and the journal entry each call leaves, and the class registry.
+#include "platform/com/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/live_objects.h"
-#include "platform/com/runtime.h"
 #include "platform/graph/com_object.h"
 
 namespace {
@@ -61,11 +62,21 @@ Outcome Perform(Call call) {
   int reserved = 0;
   HRESULT hr = S_OK;
   switch (call) {
-    case Call::CoInitialize: hr = CoInitialize(nullptr); break;
-    case Call::CoInitializeSta: hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); break;
-    case Call::CoInitializeMta: hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED); break;
-    case Call::CoInitializeReserved: hr = CoInitialize(&reserved); break;
-    case Call::CoUninitialize: CoUninitialize(); break;
+    case Call::CoInitialize:
+      hr = CoInitialize(nullptr);
+      break;
+    case Call::CoInitializeSta:
+      hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      break;
+    case Call::CoInitializeMta:
+      hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      break;
+    case Call::CoInitializeReserved:
+      hr = CoInitialize(&reserved);
+      break;
+    case Call::CoUninitialize:
+      CoUninitialize();
+      break;
   }
   return {hr, platform::com::ApartmentDepth()};
 }
@@ -141,10 +152,9 @@ class CoCreateInstanceTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = platform::com::Classes();
-    platform::com::Classes().Register(
-        kThingClass, {L"Test Thing", [](REFIID riid, void** object) {
-                        return platform::CreateComObject<Thing>(riid, object);
-                      }});
+    platform::com::Classes().Register(kThingClass, {L"Test Thing", [](REFIID riid, void** object) {
+                                                      return platform::CreateComObject<Thing>(riid, object);
+                                                    }});
     platform::com::Classes().Register(kFailingClass, {L"Failing Thing", [](REFIID, void** object) {
                                                         *object = nullptr;
                                                         return E_OUTOFMEMORY;
@@ -177,8 +187,8 @@ TEST_F(CoCreateInstanceTest, AnswersAndRecordsEveryCall) {
   const Case cases[] = {
       {"created", true, false, kThingClass, CLSCTX_INPROC_SERVER, IID_IPersist, S_OK,
        "CoCreateInstance Test Thing ctx=1 = S_OK"},
-      {"context as passed", true, false, kThingClass, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IUnknown,
-       S_OK, "CoCreateInstance Test Thing ctx=3 = S_OK"},
+      {"context as passed", true, false, kThingClass, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IUnknown, S_OK,
+       "CoCreateInstance Test Thing ctx=3 = S_OK"},
       {"interface not offered", true, false, kThingClass, CLSCTX_INPROC_SERVER, IID_IBaseFilter, E_NOINTERFACE,
        "CoCreateInstance Test Thing ctx=1 = 0x80004002"},
       {"class not registered", true, false, kMissingClass, CLSCTX_INPROC_SERVER, IID_IUnknown, REGDB_E_CLASSNOTREG,
