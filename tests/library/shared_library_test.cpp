@@ -1,0 +1,78 @@
+// The shared library as a host meets it: loaded by path, bound by name, driven through the exports on
+// the installation it starts by itself.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using NoArgument = std::int32_t (*)();
+using OneArgument = std::int32_t (*)(std::int32_t);
+using Open = std::int32_t (*)(const char*, std::int32_t);
+using SetHandle = std::int32_t (*)(void*);
+using Picture = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t);
+
+const char* const kExports[] = {
+    "InitDriverRm",   "FreeDriverRm",    "SetVideoHandleRm", "SetVideoWatchRm",  "OpenFileRm",
+    "CloseFileRm",    "PlayFileRm",      "PauseFileRm",      "StopFileRm",       "SetPositionRm",
+    "SetVolumeRm",    "GetMediaStateRm", "GetMediaLengthRm", "GetPositionRm",    "GetAudioTrackRm",
+    "SelectAudioChannelRm", "SetB_S_CRm",
+};
+
+class SharedLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = dlopen(VOD_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (handle_) {
+      EXPECT_EQ(dlclose(handle_), 0);
+    }
+  }
+  template <class F>
+  F Bind(const char* name) {
+    return reinterpret_cast<F>(dlsym(handle_, name));
+  }
+  void* handle_ = nullptr;
+};
+
+TEST_F(SharedLibrary, OffersTheSeventeenExportsByNameAndNothingOfItsInside) {
+  for (const char* name : kExports) EXPECT_NE(dlsym(handle_, name), nullptr) << name;
+  // Engine and platform symbols stay inside: a host can bind nothing else.
+  EXPECT_EQ(dlsym(handle_, "_ZN3vod11EngineStateE"), nullptr);
+  EXPECT_EQ(dlsym(handle_, "CoCreateInstance"), nullptr);
+}
+
+TEST_F(SharedLibrary, PlaysAFileOnTheDefaultInstallationAndShutsDown) {
+  auto init = Bind<NoArgument>("InitDriverRm");
+  auto state = Bind<NoArgument>("GetMediaStateRm");
+  auto open = Bind<Open>("OpenFileRm");
+  auto length = Bind<NoArgument>("GetMediaLengthRm");
+  auto play = Bind<NoArgument>("PlayFileRm");
+  auto close = Bind<NoArgument>("CloseFileRm");
+  auto free_driver = Bind<NoArgument>("FreeDriverRm");
+  auto picture = Bind<Picture>("SetB_S_CRm");
+  auto volume = Bind<OneArgument>("SetVolumeRm");
+
+  EXPECT_EQ(state(), 0);  // nothing initialised yet
+  EXPECT_EQ(init(), 1);   // the default installation has no decoder card
+  EXPECT_EQ(state(), 5);
+  EXPECT_EQ(picture(1, 2, 3), -1);
+  EXPECT_EQ(volume(101), 0);
+  EXPECT_EQ(open("/nonexistent/film.vob", 1), -100);
+  const std::string vob = std::string(VOD_MEDIA_DIR) + "/program.vob";
+  ASSERT_EQ(open(vob.c_str(), 1), 0) << "run scripts/gen-media.sh " VOD_MEDIA_DIR;
+  EXPECT_GT(length(), 0);
+  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(play(), 0);
+  EXPECT_EQ(state(), 1);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(state(), 5);
+  EXPECT_EQ(free_driver(), 0);
+}
+
+}  // namespace
