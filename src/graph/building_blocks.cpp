@@ -75,6 +75,10 @@ bool CreateFirstOf(std::initializer_list<const CLSID*> classes, ComPtr<IBaseFilt
 
 void GraphPrologue() {
   DetachCard();
+  CreateGraph();
+}
+
+void CreateGraph() {
   EngineState.Graph.Reset();
   CoCreateInstance(clsid::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, iid::IGraphBuilder, EngineState.Graph.PutVoid());
   EngineState.Graph.As(iid::IMediaControl, EngineState.MediaControl);

@@ -10,9 +10,10 @@
 
 namespace vod {
 
-// Detaches the card, replaces Graph with a new filter graph manager, queries MediaControl and
-// MediaSeeking. Nothing is tested.
+// Detaches the card, then CreateGraph. Nothing is tested.
 void GraphPrologue();
+// Replaces Graph with a new filter graph manager and queries MediaControl and MediaSeeking from it.
+void CreateGraph();
 
 // CoCreateInstance(clsid, in-process, IBaseFilter); true only for S_OK.
 bool CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter);

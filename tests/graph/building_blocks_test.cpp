@@ -55,8 +55,10 @@ class BlocksTest : public recipe_test::RecipeTest {
 
   vod::ComPtr<IPin> UpstreamPin(const wchar_t* name) { return vod::FindPin(upstream_.Get(), {name}); }
 
+  // Whatever a block added, built or left half connected goes with the graph.
   void TearDown() override {
     upstream_ = nullptr;
+    ExpectCloseReleasesEverything();
     RecipeTest::TearDown();
   }
 

@@ -232,3 +232,20 @@ INSTANTIATE_TEST_SUITE_P(, TracksLeftBehind, ::testing::ValuesIn(kTrackCases),
 
 }  // namespace
 }  // namespace recipe_test
+namespace recipe_test { namespace {
+class ZzProbe : public RecipeTest, public ::testing::WithParamInterface<std::tuple<const char*, int, bool>> {};
+TEST_P(ZzProbe, Dump) {
+  auto [file, card, watch] = GetParam();
+  TwoMonitors(World());
+  Start(card ? Mode::Card : Mode::Soft);
+  if (watch) WatchInHostWindow();
+  platform::TheJournal().Clear();
+  int r = Open(file);
+  std::cout << "=== " << file << " card=" << card << " watch=" << watch << " -> " << r << "\n";
+  for (auto& e : platform::TheJournal().Entries()) std::cout << e << "\n";
+}
+INSTANTIATE_TEST_SUITE_P(, ZzProbe, ::testing::Values(
+  std::make_tuple("a.mp3",1,false), std::make_tuple("a.mp3",0,false), std::make_tuple("a.wav",1,false),
+  std::make_tuple("a.wav",0,false), std::make_tuple("a.avi",1,true), std::make_tuple("a.avi",0,true),
+  std::make_tuple("a.rm",0,true), std::make_tuple("a.wmv",0,true), std::make_tuple("a.mkv",0,true)));
+}}

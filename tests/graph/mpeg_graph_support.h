@@ -108,7 +108,9 @@ class MpegCodes : public MpegTest, public testing::WithParamInterface<CodeCase> 
     const std::vector<std::string> alive = platform::LiveObjectKinds();
     if (row.watch) WatchInHostWindow();
     EXPECT_EQ(OpenMpeg(mpeg_mode), row.expected) << Graph().Text();
-    if (row.tracks) EXPECT_EQ(vod::EngineState.AudioTrackCount, *row.tracks);
+    if (row.tracks) {
+      EXPECT_EQ(vod::EngineState.AudioTrackCount, *row.tracks);
+    }
     CloseFileRm();
     EXPECT_EQ(platform::LiveObjectKinds(), alive);
   }

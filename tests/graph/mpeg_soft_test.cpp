@@ -191,9 +191,10 @@ TEST_P(MpegSoftWindows, TheWindowsTakeTheTeeOutputsInTurn) {
   const platform::GraphDescription graph = Graph();
   EXPECT_EQ(graph.HasFilter("First Video Window"), !first_feed.empty());
   EXPECT_EQ(graph.HasFilter("Second Video Window"), !second_feed.empty());
-  if (!first_feed.empty()) EXPECT_EQ(graph.PeerOf("First Video Window", "VMR Input0"), first_feed);
-  if (!second_feed.empty()) EXPECT_EQ(graph.PeerOf("Second Video Window", "VMR Input0"), second_feed);
-  if (first_feed.empty() && second_feed.empty()) EXPECT_EQ(graph.PeerOf("VideoTee", "Output1"), "");
+  EXPECT_EQ(graph.PeerOf("First Video Window", "VMR Input0"), first_feed);
+  EXPECT_EQ(graph.PeerOf("Second Video Window", "VMR Input0"), second_feed);
+  const bool tee_output1_used = !first_feed.empty() || !second_feed.empty();
+  EXPECT_EQ(graph.PeerOf("VideoTee", "Output1").empty(), !tee_output1_used);
   EXPECT_NE(graph.PeerOf("Default_DirectSound_Device", "Audio Input pin (rendered)"), "");
   ExpectCloseReleasesEverything();
 }

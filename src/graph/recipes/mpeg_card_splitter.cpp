@@ -1,6 +1,7 @@
 // MPEG program stream on the decoder card, demultiplexed by the card splitter: the card decodes both
 // streams; in output mode 2 a software-decoded copy of the video is shown in the host window.
 #include "engine/engine_state.h"
+#include "engine/open_close.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
@@ -65,8 +66,10 @@ bool ConnectVmr7Preview(IPin* decoded) {
 }  // namespace
 
 std::int32_t BuildMpegCardDirect(const std::string& path) {
+  // This recipe alone checks the card, between the prologue's detaching and its new graph.
+  DetachCard();
   if (!EngineState.CardFilter) return -2;
-  GraphPrologue();
+  CreateGraph();
 
   ComPtr<IBaseFilter> splitter;
   if (const std::int32_t code = OpenSplitter(path, false, splitter); code != 0) return code;
