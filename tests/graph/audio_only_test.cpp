@@ -74,6 +74,60 @@ const CodeCase kWavSoftCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(WavSoft, WavSoftCodes, ::testing::ValuesIn(kWavSoftCases), CaseName);
 
+// Filters added with no name carry the name the graph manager made up from their class. Two monitors:
+// the sound-only graphs leave the second screen alone.
+class AudioOnlyLinks : public RecipeLinks {};
+TEST_P(AudioOnlyLinks, JoinThePinsInTheStepsOrderAndManner) { Run(); }
+const LinkCase kAudioOnlyLinks[] = {
+    {"Mp3Card",
+     Mode::Card,
+     "song.mp3",
+     {
+         R"-(ConnectDirect "PrimaryFileSource"."Output" -> "Track Switcher"."Input" = S_OK)-",
+         R"-(ConnectDirect "Track Switcher"."Audio" -> "AudioDecoderFilter"."In" = S_OK)-",
+         R"-(ConnectDirect "AudioDecoderFilter"."Out" -> "PcmSwapper"."Input" = S_OK)-",
+         R"-(ConnectDirect "PcmSwapper"."Output" -> "CardFilter"."Audio In" = S_OK)-",
+     },
+     0, NoChange, false, true},
+    {"Mp3CardDecoderRefuses",
+     Mode::Card,
+     "song.mp3",
+     {
+         R"-(ConnectDirect "PrimaryFileSource"."Output" -> "Track Switcher"."Input" = S_OK)-",
+         R"-(ConnectDirect "Track Switcher"."Audio" -> "AudioDecoderFilter"."In" = 0x80040207)-",
+         R"-(RemoveFilter "AudioDecoderFilter")-",
+         R"-(ConnectDirect "Track Switcher"."Audio" -> "CardFilter"."Audio In" = S_OK)-",
+     },
+     0, [](sim::World& w) { Refuse(w, classes::AudioDecoderFilter, L"In"); }},
+    {"Mp3Soft",
+     Mode::Soft,
+     "song.mp3",
+     {
+         R"-(ConnectDirect "PrimaryFileSource"."Output" -> "Track Switcher"."Input" = S_OK)-",
+         R"-(ConnectDirect "Track Switcher"."Audio" -> "AudioDecoderFilter"."In" = S_OK)-",
+         R"-(Connect "AudioDecoderFilter"."Out" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+     },
+     0, NoChange, false, true},
+    {"WavCard",
+     Mode::Card,
+     "tone.wav",
+     {
+         R"-(ConnectDirect "SecondaryFileSource"."Output" -> "WAVE Parser"."input pin" = S_OK)-",
+         R"-(Connect "WAVE Parser"."output" -> "Sigma_Pcm_Swapper"."Input" = S_OK)-",
+         R"-(ConnectDirect "Sigma_Pcm_Swapper"."Output" -> "FSigmaMpegDecoder"."Audio In" = S_OK)-",
+     },
+     0, NoChange, false, true},
+    {"WavSoft",
+     Mode::Soft,
+     "tone.wav",
+     {
+         R"-(ConnectDirect "SecondaryFileSource"."Output" -> "WAVE Parser"."input pin" = S_OK)-",
+         R"-(Connect "WAVE Parser"."output" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+     },
+     0, NoChange, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(, AudioOnlyLinks, ::testing::ValuesIn(kAudioOnlyLinks), LinkCaseName);
+
 class AudioOnlyGraphs : public RecipeTest {};
 
 TEST_F(AudioOnlyGraphs, Mp3ReachesTheCardThroughDecoderAndSwapper) {
@@ -97,14 +151,12 @@ TEST_F(AudioOnlyGraphs, Mp3ReachesTheCardThroughDecoderAndSwapper) {
 TEST_F(AudioOnlyGraphs, Mp3CardDecodesItselfWhenTheDecoderRefuses) {
   Refuse(World(), classes::AudioDecoderFilter, L"In");
   Start(Mode::Card);
-  platform::TheJournal().Clear();
   ASSERT_EQ(Open("song.mp3"), 0);
   const auto graph = Graph();
   EXPECT_FALSE(graph.HasClass(classes::AudioDecoderFilter)) << graph.Text();
   EXPECT_FALSE(graph.HasClass(classes::PcmSwapper));
   EXPECT_TRUE(graph.HasConnection("Track Switcher", "Audio", NameOfClass(graph, classes::CardFilter), "Audio In"))
       << graph.Text();
-  EXPECT_EQ(platform::TheJournal().Matching("RemoveFilter").size(), 1u);
   ExpectCloseReleasesEverything();
 }
 

@@ -112,6 +112,53 @@ INSTANTIATE_TEST_SUITE_P(, AviPinChoice,
                            return std::string(std::get<0>(info.param).name) + ModeName(std::get<1>(info.param));
                          });
 
+// Video is joined directly, sound intelligently up to the last link to the card. Two monitors: only the
+// Soft graph has a second video window.
+class AviLinks : public RecipeLinks {};
+TEST_P(AviLinks, JoinThePinsInTheStepsOrderAndManner) { Run(); }
+const LinkCase kAviLinks[] = {
+    {"CardWithoutWatch",
+     Mode::Card,
+     "film.avi",
+     {
+         R"-(ConnectDirect "MPG_Source_0"."Output" -> "DIVX_Splitter"."Input" = S_OK)-",
+         R"-(ConnectDirect "DIVX_Splitter"."Video 0" -> "FSigmaMpegDecoder"."Video In" = S_OK)-",
+         R"-(Connect "DIVX_Splitter"."Audio 1" -> "DIVX_Audio_Decorder"."In" = S_OK)-",
+         R"-(Connect "DIVX_Audio_Decorder"."Out" -> "Sigma_Pcm_Swapper"."Input" = S_OK)-",
+         R"-(ConnectDirect "Sigma_Pcm_Swapper"."Output" -> "FSigmaMpegDecoder"."Audio In" = S_OK)-",
+     },
+     0, NoChange, false, true},
+    {"CardWithPreview",
+     Mode::Card,
+     "film.avi",
+     {
+         R"-(ConnectDirect "MPG_Source_0"."Output" -> "DIVX_Splitter"."Input" = S_OK)-",
+         R"-(ConnectDirect "DIVX_Splitter"."Video 0" -> "VideoTee"."Input" = S_OK)-",
+         R"-(ConnectDirect "VideoTee"."Output1" -> "DIVX_Video_Decoder"."In" = S_OK)-",
+         R"-(Connect "DIVX_Video_Decoder"."Out" -> "First Video Window"."VMR Input0" = S_OK)-",
+         R"-(ConnectDirect "VideoTee"."Output2" -> "FSigmaMpegDecoder"."Video In" = S_OK)-",
+         R"-(Connect "DIVX_Splitter"."Audio 1" -> "DIVX_Audio_Decorder"."In" = S_OK)-",
+         R"-(Connect "DIVX_Audio_Decorder"."Out" -> "Sigma_Pcm_Swapper"."Input" = S_OK)-",
+         R"-(ConnectDirect "Sigma_Pcm_Swapper"."Output" -> "FSigmaMpegDecoder"."Audio In" = S_OK)-",
+     },
+     0, NoChange, true, true},
+    {"Soft",
+     Mode::Soft,
+     "film.avi",
+     {
+         R"-(ConnectDirect "MPG_Source_0"."Output" -> "DIVX_Splitter"."Input" = S_OK)-",
+         R"-(ConnectDirect "DIVX_Splitter"."Video 0" -> "DIVX_Video_Decoder"."In" = S_OK)-",
+         R"-(ConnectDirect "DIVX_Video_Decoder"."Out" -> "VideoTee"."Input" = S_OK)-",
+         R"-(Connect "VideoTee"."Output1" -> "First Video Window"."VMR Input0" = S_OK)-",
+         R"-(Connect "VideoTee"."Output2" -> "Second Video Window"."VMR Input0" = S_OK)-",
+         R"-(Connect "DIVX_Splitter"."Audio 1" -> "DIVX_Audio_Decorder"."In" = S_OK)-",
+         R"-(Connect "DIVX_Audio_Decorder"."Out" -> "Track Switcher"."In" = S_OK)-",
+         R"-(Connect "Track Switcher"."Out" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+     },
+     0, NoChange, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(, AviLinks, ::testing::ValuesIn(kAviLinks), LinkCaseName);
+
 class AviGraphs : public RecipeTest {};
 
 TEST_F(AviGraphs, CardWithoutWatchFeedsTheSplittersVideoStraightToTheCard) {

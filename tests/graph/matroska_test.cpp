@@ -78,6 +78,44 @@ const CodeCase kMkvSoftCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(MkvSoft, MkvSoftCodes, ::testing::ValuesIn(kMkvSoftCases), CaseName);
 
+// The video chain is joined directly, the audio chain intelligently; the switcher's inputs take the
+// tracks last first. PCM tracks need no decoder inserted in front of the switcher.
+class MkvLinks : public RecipeLinks {};
+TEST_P(MkvLinks, JoinThePinsInTheStepsOrderAndManner) { Run(); }
+const LinkCase kMkvLinks[] = {
+    {"OneTrack",
+     Mode::Soft,
+     "clip.mkv",
+     {
+         R"-(ConnectDirect "MPG_Source_0"."Video 1" -> "RMVB_Video_Decoder"."In" = S_OK)-",
+         R"-(ConnectDirect "RMVB_Video_Decoder"."Out" -> "VideoTee"."Input" = S_OK)-",
+         R"-(Connect "VideoTee"."Output1" -> "First Video Window"."VMR Input0" = S_OK)-",
+         R"-(Connect "VideoTee"."Output2" -> "Second Video Window"."VMR Input0" = S_OK)-",
+         R"-(Connect "MPG_Source_0"."Audio 1" -> "AudioDecoder"."In" = S_OK)-",
+         R"-(Connect "AudioDecoder"."Out" -> "Track Switcher"."In" = S_OK)-",
+         R"-(Connect "Track Switcher"."Out" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+     },
+     0, NoChange, true, true},
+    {"DivxDecoderTakesOverWithTwoTracks",
+     Mode::Soft,
+     "clip.mkv",
+     {
+         R"-(ConnectDirect "MPG_Source_0"."Video 1" -> "RMVB_Video_Decoder"."In" = 0x80040207)-",
+         R"-(RemoveFilter "RMVB_Video_Decoder")-",
+         R"-(ConnectDirect "MPG_Source_0"."Video 1" -> "DivX_Viedo_Decoder"."In" = S_OK)-",
+         R"-(ConnectDirect "DivX_Viedo_Decoder"."Out" -> "VideoTee"."Input" = S_OK)-",
+         R"-(Connect "MPG_Source_0"."Audio 2" -> "Track Switcher"."Input 1" = S_OK)-",
+         R"-(Connect "MPG_Source_0"."Audio 1" -> "Track Switcher"."Input 2" = S_OK)-",
+         R"-(Connect "Track Switcher"."Out" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+     },
+     0,
+     [](sim::World& w) {
+       RealDecoderRefuses(w);
+       SourceAudio(w, {L"Audio 1", L"Audio 2"}, sim::types::kPcm);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(, MkvLinks, ::testing::ValuesIn(kMkvLinks), LinkCaseName);
+
 class MatroskaGraphs : public RecipeTest {};
 
 TEST_F(MatroskaGraphs, DivxDecoderReplacesTheRefusingRealVideoDecoder) {
@@ -232,20 +270,3 @@ INSTANTIATE_TEST_SUITE_P(, TracksLeftBehind, ::testing::ValuesIn(kTrackCases),
 
 }  // namespace
 }  // namespace recipe_test
-namespace recipe_test { namespace {
-class ZzProbe : public RecipeTest, public ::testing::WithParamInterface<std::tuple<const char*, int, bool>> {};
-TEST_P(ZzProbe, Dump) {
-  auto [file, card, watch] = GetParam();
-  TwoMonitors(World());
-  Start(card ? Mode::Card : Mode::Soft);
-  if (watch) WatchInHostWindow();
-  platform::TheJournal().Clear();
-  int r = Open(file);
-  std::cout << "=== " << file << " card=" << card << " watch=" << watch << " -> " << r << "\n";
-  for (auto& e : platform::TheJournal().Entries()) std::cout << e << "\n";
-}
-INSTANTIATE_TEST_SUITE_P(, ZzProbe, ::testing::Values(
-  std::make_tuple("a.mp3",1,false), std::make_tuple("a.mp3",0,false), std::make_tuple("a.wav",1,false),
-  std::make_tuple("a.wav",0,false), std::make_tuple("a.avi",1,true), std::make_tuple("a.avi",0,true),
-  std::make_tuple("a.rm",0,true), std::make_tuple("a.wmv",0,true), std::make_tuple("a.mkv",0,true)));
-}}

@@ -167,6 +167,46 @@ class RecipeCodes : public RecipeTest, public ::testing::WithParamInterface<Code
   }
 };
 
+// One row of a recipe's table of links: the world, the windows and monitors, and what the open asks
+// of the graph manager in order: each connection, direct ("ConnectDirect") or intelligent ("Connect"),
+// with its result, and each filter taken out again. Connections that an intelligent Connect makes on
+// its own through inserted filters would appear too; the rows choose worlds that need none.
+struct LinkCase {
+  const char* name;
+  Mode mode;
+  const char* file;
+  std::vector<std::string> links;
+  std::int32_t expected = 0;
+  WorldChange change = NoChange;
+  bool watch = false;  // a host window with watch mode on
+  bool two_monitors = false;
+};
+
+inline void PrintTo(const LinkCase& row, std::ostream* out) { *out << row.name; }
+inline std::string LinkCaseName(const ::testing::TestParamInfo<LinkCase>& info) { return info.param.name; }
+
+class RecipeLinks : public RecipeTest, public ::testing::WithParamInterface<LinkCase> {
+ protected:
+  void Run() {
+    const LinkCase& row = GetParam();
+    if (row.mode == Mode::Card) World().InstallCard();
+    row.change(World());
+    if (row.two_monitors) TwoMonitors(World());
+    Start(row.mode);
+    if (row.watch) WatchInHostWindow();
+    platform::TheJournal().Clear();
+    EXPECT_EQ(Open(row.file), row.expected) << Graph().Text();
+    std::vector<std::string> links;
+    for (const std::string& entry : platform::TheJournal().Entries()) {
+      if (entry.starts_with("ConnectDirect ") || entry.starts_with("Connect ") || entry.starts_with("RemoveFilter ")) {
+        links.push_back(entry);
+      }
+    }
+    EXPECT_EQ(links, row.links);
+    ExpectCloseReleasesEverything();
+  }
+};
+
 // The name under which a filter of `clsid` sits in `graph`, or "" when there is none.
 inline std::string NameOfClass(const platform::GraphDescription& graph, const CLSID& clsid) {
   for (const auto& filter : graph.filters) {

@@ -108,6 +108,37 @@ TEST_P(RealStreamChoice, TakesThePreferredStream) {
 INSTANTIATE_TEST_SUITE_P(, RealStreamChoice, ::testing::ValuesIn(kStreamChoices),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Video is joined directly, sound intelligently. RealMedia builds its picture first, Windows Media its
+// sound first; the Windows Media row has no window, so that no decoder is inserted in front of one.
+class StreamingLinks : public RecipeLinks {};
+TEST_P(StreamingLinks, JoinThePinsInTheStepsOrderAndManner) { Run(); }
+const LinkCase kStreamingLinks[] = {
+    {"Real",
+     Mode::Soft,
+     "clip.rm",
+     {
+         R"-(ConnectDirect "MPG_Source_0"."Output" -> "RMVB_Splitter"."Input" = S_OK)-",
+         R"-(ConnectDirect "RMVB_Splitter"."Output 01 (Video Stream)" -> "RMVB_Video_Decoder"."In" = S_OK)-",
+         R"-(ConnectDirect "RMVB_Video_Decoder"."Out" -> "VideoTee"."Input" = S_OK)-",
+         R"-(Connect "VideoTee"."Output1" -> "First Video Window"."VMR Input0" = S_OK)-",
+         R"-(Connect "VideoTee"."Output2" -> "Second Video Window"."VMR Input0" = S_OK)-",
+         R"-(Connect "RMVB_Splitter"."Output 00 (Audio Stream)" -> "Real_Audio_Decorder"."In" = S_OK)-",
+         R"-(Connect "Real_Audio_Decorder"."Out" -> "Track Switcher"."In" = S_OK)-",
+         R"-(Connect "Track Switcher"."Out" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+     },
+     0, NoChange, true, true},
+    {"Wmv",
+     Mode::Soft,
+     "clip.wmv",
+     {
+         R"-(Connect "WMV_Source_0"."Raw Audio 0" -> "g_AudioDecoder"."in0" = S_OK)-",
+         R"-(Connect "g_AudioDecoder"."out0" -> "Track Switcher"."In" = S_OK)-",
+         R"-(Connect "Track Switcher"."Out" -> "Default_DirectSound_Device"."Audio Input pin (rendered)" = S_OK)-",
+         R"-(ConnectDirect "WMV_Source_0"."Raw Video 1" -> "VideoTee"."Input" = S_OK)-",
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(, StreamingLinks, ::testing::ValuesIn(kStreamingLinks), LinkCaseName);
+
 class StreamingGraphs : public RecipeTest {};
 
 TEST_F(StreamingGraphs, RealDecodesBothStreamsBeforeTeeAndSelector) {

@@ -83,7 +83,7 @@ std::int32_t BuildAviSoft(const std::string& path) {
   ComPtr<IPin> audio = FindAudioPin(splitter.Get());
   EngineState.AudioTrackCount = 1;
   // Without sound the renderer has nothing to connect and the file does not open (-17).
-  return PlayAudioTrack(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder);
+  return SingleTrackAudioChain(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder);
 }
 
 }  // namespace vod

@@ -33,7 +33,7 @@ std::int32_t DecodeVideo(ComPtr<IPin>& video, const CLSID& decoder_class, const 
   return 0;
 }
 
-std::int32_t PlayAudioTrack(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name) {
+std::int32_t SingleTrackAudioChain(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name) {
   if (audio) {
     if (std::int32_t code = ChainDecoder(audio, decoder_class, name, {-503, -504})) return code;
     if (std::int32_t code = ChainChannelSelector(audio, {-505, -506, -507})) return code;

@@ -1,5 +1,7 @@
-// Steps the AVI and RealMedia recipes share: the file source and a vendor splitter in front, the
-// software video decoder joined directly, and the single-track sound chain to the renderer.
+// The stages of the recipes that read the file with the PrimaryFileSource and split it with a vendor
+// splitter (AVI and DivX, RealMedia), written once with the codes those recipes share: the source and
+// splitter in front, the software video decoder joined directly, and the single-track audio chain
+// through a decoder and the ChannelSelector to the DirectSound renderer.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +24,9 @@ std::int32_t SplitFile(const std::string& path, const CLSID& splitter_class, con
 // (-412); `video` then becomes the decoder's "Out".
 std::int32_t DecodeVideo(ComPtr<IPin>& video, const CLSID& decoder_class, const wchar_t* name);
 
-// The splitter's one audio pin through the decoder (-503, -504) and the ChannelSelector (-505, -506,
-// -507) to the DirectSound renderer (-17). Without a pin the renderer alone is added, and it has
-// nothing to connect: -17.
-std::int32_t PlayAudioTrack(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name);
+// The splitter's one audio pin through the decoder (-503, -504), added under `name`, and the
+// ChannelSelector (-505, -506, -507) to the DirectSound renderer (-17). Without a pin the renderer
+// alone is added, and it has nothing to connect: -17.
+std::int32_t SingleTrackAudioChain(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name);
 
 }  // namespace vod

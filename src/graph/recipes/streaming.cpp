@@ -23,7 +23,7 @@ std::int32_t BuildRealSoft(const std::string& path) {
 
   ComPtr<IPin> audio = FindPin(splitter.Get(), {L"Output 00 (Audio Stream)", L"Output 01 (Audio Stream)"});
   EngineState.AudioTrackCount = 1;
-  return PlayAudioTrack(audio, clsid::RealAudioDecoder, graph_name::RealAudioDecoder);
+  return SingleTrackAudioChain(audio, clsid::RealAudioDecoder, graph_name::RealAudioDecoder);
 }
 
 std::int32_t BuildWmvSoft(const std::string& path) {
@@ -40,7 +40,7 @@ std::int32_t BuildWmvSoft(const std::string& path) {
     ComPtr<IBaseFilter> wrapper;
     if (!CreateFilter(clsid::DMOWrapperFilter, wrapper)) return -503;
     ComPtr<IDMOWrapperFilter> dmo;
-    if (wrapper.As(iid::IDMOWrapperFilter, dmo) == S_OK) {
+    if (wrapper.As(iid::IDMOWrapperFilter, dmo) == S_OK && dmo) {
       dmo->Init(clsid::CWMADecMediaObject, clsid::DMOCATEGORY_AUDIO_DECODER);
     }
     AddFilter(wrapper.Get(), graph_name::WmaAudioDecoder);
