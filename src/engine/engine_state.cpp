@@ -2,7 +2,20 @@
 
 namespace vod {
 
+namespace {
+
+// Storage that is never destroyed, so that no slot is released behind the unload's back.
+union StateStorage {
+  constexpr StateStorage() : state() {}
+  ~StateStorage() {}
+  TZiDurorPlayer state;
+};
+
+constinit StateStorage storage;
+
+}  // namespace
+
 // All fields zero until InitDriverRm sets the defaults.
-TZiDurorPlayer EngineState;
+TZiDurorPlayer& EngineState = storage.state;
 
 }  // namespace vod

@@ -30,6 +30,8 @@ struct TZiDurorPlayer {
   MediaKind CurrentKind = MediaKind::Other;
 };
 
-extern TZiDurorPlayer EngineState;
+// The one instance. It is never destroyed: when the process ends, the platform beneath may be gone
+// before static destruction would reach it, so only the library's unload releases its slots.
+extern TZiDurorPlayer& EngineState;
 
 }  // namespace vod

@@ -81,7 +81,14 @@ TEST_F(ControlsTest, AfterATwoTrackFileTheCountStaysAndOnlyAFilterNamedTrackSwit
   EXPECT_TRUE(DeviceCalls().empty());
   EXPECT_EQ(EngineState.AudioChannel, 1);
 
-  // In the MP3 graph the splitter carries the name; it selects when it offers stream selection.
+  // In the MP3 graph the splitter carries the name; it selects only when it offers stream selection.
+  OpenMedia(".mp3");
+  ASSERT_EQ(GraphNameOf(clsid::MPEG1Splitter), "Track Switcher");
+  Journal().Clear();
+  SelectAudioChannelRm(0);
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_EQ(EngineState.AudioChannel, 1);
+
   World().Filter(clsid::MPEG1Splitter).stream_select_count = 2;
   OpenMedia(".mp3");
   ASSERT_EQ(GetAudioTrackRm(), 2);
@@ -133,6 +140,17 @@ TEST_P(ChannelTest, ReachesTheCardInCardModeWhateverTheGraph) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ChannelTest, testing::ValuesIn(kChannelCases));
+
+TEST_F(ControlsTest, ACardWithoutItsAudioModeLeavesTheGraphsSelectorAlone) {
+  StartEngine(true);
+  World().Filter(clsid::CardFilter).card_audio_mode = false;
+  OpenMedia(".mkv");
+  ASSERT_EQ(GraphNameOf(clsid::ChannelSelector), "Track Switcher");
+  Journal().Clear();
+  EXPECT_EQ(SelectAudioChannelRm(1), 0);
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_EQ(EngineState.AudioChannel, 1);
+}
 
 TEST_F(ControlsTest, AChannelChosenWithNothingOpenIsAppliedAtTheNextPlay) {
   StartEngine(false);

@@ -1,4 +1,5 @@
 // InitDriverRm, FreeDriverRm, the exports before initialisation, and the library's load and unload.
+#include <cstdlib>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -7,6 +8,7 @@
 #include "os/os.h"
 #include "platform/com/live_objects.h"
 #include "platform/com/runtime.h"
+#include "platform/graph/base_filter.h"
 
 namespace engine_test {
 namespace {
@@ -39,7 +41,9 @@ TEST_P(InitModeTest, ChoosesTheModeByTheCardAndShowsTheSecondScreenOnlyInSoftMod
   EXPECT_TRUE(Journal().Contains("CoCreateInstance " + ClassLabel(vod::clsid::CardFilter) + " ctx=3 = " +
                                  (c.card ? "S_OK" : "0x80040154")));
   ASSERT_EQ(World().Forms().size(), c.forms);
-  if (c.forms) EXPECT_TRUE(World().Forms()[0].visible);
+  if (c.forms) {
+    EXPECT_TRUE(World().Forms()[0].visible);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(CardAndMonitors, InitModeTest,
@@ -203,6 +207,30 @@ TEST_F(LifecycleTest, UnloadReleasesTheFourSlotsWithoutStoppingOrLeavingTheApart
   EXPECT_FALSE(Journal().Contains("Stop"));
   EXPECT_TRUE(Journal().Matching("CoUninitialize").empty());
   EXPECT_EQ(platform::LiveObjectCount(), before) << testing::PrintToString(platform::LiveObjectKinds());
+}
+
+constexpr int kReleasedAtExit = 3;
+
+// A filter whose last release ends the process with a code of its own.
+class ExitsWhenReleased : public platform::BaseFilter {
+ public:
+  ExitsWhenReleased() : BaseFilter(GUID{}, L"ExitsWhenReleased") {}
+  ~ExitsWhenReleased() override { std::_Exit(kReleasedAtExit); }
+};
+
+using LifecycleDeathTest = EngineTest;
+
+// The platform's own objects may be destroyed first when the process ends; a slot released after them
+// would reach into freed memory.
+TEST_F(LifecycleDeathTest, TheProcessEndsWithoutReleasingTheSlots) {
+  EXPECT_EXIT(
+      {
+        auto* filter = new ExitsWhenReleased;
+        EngineState.CardFilter = vod::ComPtr<IBaseFilter>(filter);
+        filter->Release();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

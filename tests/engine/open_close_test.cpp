@@ -19,7 +19,11 @@ namespace clsid = vod::clsid;
 class OpenCloseTest : public EngineTest {
  protected:
   platform::GraphDescription Graph() const { return platform::DescribeGraph(EngineState.Graph.Get()); }
-  bool ClockInstalled() const { return !Journal().Matching("SetSyncSource").empty(); }
+  // The graph's reference clock as the opens left it: the system clock, or no call at all.
+  std::vector<std::string> ClockCalls() const { return Journal().Matching("SetSyncSource"); }
+  static std::vector<std::string> SystemClockInstalled() {
+    return {"SetSyncSource " + ClassLabel(clsid::SystemClock) + " = S_OK"};
+  }
 };
 
 // --- Paths that name no readable media -----------------------------------------------------------------
@@ -223,7 +227,7 @@ TEST_P(SystemClockTest, FollowsTheStoredOutputModeAndCardVideo) {
     SCOPED_TRACE(testing::Message() << step.extension << " mode " << step.mode);
     Journal().Clear();
     OpenMedia(step.extension, step.mode);
-    EXPECT_EQ(ClockInstalled(), step.clock);
+    EXPECT_EQ(ClockCalls(), step.clock ? SystemClockInstalled() : std::vector<std::string>{});
     EXPECT_TRUE(Journal().Matching("Beep").empty());
   }
 }

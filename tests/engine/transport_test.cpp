@@ -72,6 +72,16 @@ TEST_F(TransportTest, AGraphStoppedPastTheMarginIsFinishedAndOneStoppedBeforeItK
   EXPECT_EQ(GetPositionRm(), 0);
 }
 
+TEST_F(TransportTest, AGraphRunOutsideTheExportsIsReportedPlayingAndOnePausedOutsideKeepsTheState) {
+  OpenMediaOfLength(10'000);
+  EngineState.MediaControl->Run();
+  EXPECT_EQ(GetMediaStateRm(), 1);
+
+  EngineState.MediaControl->Pause();
+  AdvanceMs(9'500);
+  EXPECT_EQ(GetMediaStateRm(), 1);
+}
+
 TEST_F(TransportTest, WithoutALengthThePollReportsTheStoredState) {
   OpenMediaOfLength(0);
   PlayFileRm();
