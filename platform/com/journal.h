@@ -9,7 +9,7 @@
 //   Disconnect "<f>"."<pin>"
 //   Run   Pause   Stop                       (the graph's IMediaControl)
 //   SetPositions <current> <flags> <stop> <flags>
-//   SetSyncSource <class> = <hr>             SyncUsingStreamOffset <0|1>
+//   SetSyncSource <class> = <hr>             SyncUsingStreamOffset <value as passed>
 //   Calls on a filter's own interfaces: "<graph name, or class when not in a graph>".<Method>(<args>)
 //     e.g. "Default_DirectSound_Device".put_Volume(-301), "Track Switcher".Enable(1, 1),
 //     "First Video Window".SetWindowPosition(0, 0, 640, 480), "<card>".SetAudioMode(1),

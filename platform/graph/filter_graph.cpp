@@ -462,7 +462,7 @@ HRESULT GraphStreams::FindUpstreamInterface(IPin*, REFIID, void** object, DWORD)
 }
 
 HRESULT GraphStreams::SyncUsingStreamOffset(BOOL use_offset) {
-  TheJournal().Record(std::string("SyncUsingStreamOffset ") + (use_offset ? "1" : "0"));
+  TheJournal().Record("SyncUsingStreamOffset " + std::to_string(use_offset));
   return S_OK;
 }
 

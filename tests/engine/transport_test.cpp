@@ -151,7 +151,7 @@ TEST_F(TransportTest, SeekingSetsTheCurrentPositionOnlyAndResynchronises) {
     EXPECT_EQ(SetPositionRm(c.ms), 0);
     EXPECT_EQ(Journal().Entries(), (std::vector<std::string>{"SetPositions " + std::string(c.units) + " 1 " +
                                                                  c.units + " 0",
-                                                             "SyncUsingStreamOffset 1"}));
+                                                             "SyncUsingStreamOffset -1"}));
   }
   SetPositionRm(1500);
   EXPECT_EQ(GetPositionRm(), 1500);
@@ -176,7 +176,7 @@ TEST_F(TransportTest, StopRewindsBeforeItStops) {
   AdvanceMs(4'000);
   Journal().Clear();
   EXPECT_EQ(StopFileRm(), 0);
-  EXPECT_EQ(Journal().Entries(), (std::vector<std::string>{"SetPositions 0 1 0 0", "SyncUsingStreamOffset 1", "Stop"}));
+  EXPECT_EQ(Journal().Entries(), (std::vector<std::string>{"SetPositions 0 1 0 0", "SyncUsingStreamOffset -1", "Stop"}));
   EXPECT_EQ(GetMediaStateRm(), 3);
   EXPECT_EQ(GetPositionRm(), 0);
 }

@@ -911,12 +911,12 @@ TEST_F(GraphManagerTest, OptionalInterfacesFollowTheOptionsWhenAskedFor) {
   }
 }
 
-TEST_F(GraphManagerTest, SyncUsingStreamOffsetRecordsTheFlag) {
+TEST_F(GraphManagerTest, SyncUsingStreamOffsetRecordsTheFlagAsPassed) {
   const Ref<IAMGraphStreams> streams = Query<IAMGraphStreams>(IID_IAMGraphStreams);
   for (BOOL flag : {-1, 1, 0}) {
     EXPECT_EQ(streams->SyncUsingStreamOffset(flag), S_OK);
   }
-  EXPECT_EQ(TheJournal().Entries(), (std::vector<std::string>{"SyncUsingStreamOffset 1", "SyncUsingStreamOffset 1",
+  EXPECT_EQ(TheJournal().Entries(), (std::vector<std::string>{"SyncUsingStreamOffset -1", "SyncUsingStreamOffset 1",
                                                               "SyncUsingStreamOffset 0"}));
 }
 
