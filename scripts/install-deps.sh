@@ -5,17 +5,18 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth)
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-i686 mingw-w64-i686-dev)
+  # The cross toolchain, 32-bit Wine, and an X server without hardware that can show two monitors.
+  # Wine finds more than one monitor only through the 32-bit Xinerama and RandR libraries, which its
+  # packages merely recommend.
+  packages+=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 libxinerama1:i386 libxrandr2:i386
+    xserver-xorg-core xserver-xorg-video-dummy)
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [[ "${1:-}" == "--windows" ]] && ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed"; then
-  dpkg --add-architecture i386
-  missing+=(wine wine32:i386)
-fi
 
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <dshow.h>
 #include <dmodshow.h>
+// The Video Mixing Renderer 9 declarations use Direct3D 9 types and expect them declared first.
+#include <d3d9.h>
 #include <vmr9.h>
 #else
 #include "platform/com/interfaces.h"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The Windows product's check: builds the 32-bit DLL with mingw-w64, checks its export and import tables,
+# and runs the smoke host under Wine (tests/wine/run-smoke.sh). Self-contained; run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh --windows
+
+build=build-win32
+jobs=${VOD_JOBS:-$(nproc)}
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target vodengine smoke_host vodplay -j"$jobs"
+
+dll=$build/vodengine.dll
+table=$(i686-w64-mingw32-objdump -p "$dll")
+status=0
+
+# Hosts bind by name: exactly the seventeen exports, undecorated.
+expected_exports=$(printf '%s\n' InitDriverRm FreeDriverRm SetVideoHandleRm SetVideoWatchRm OpenFileRm CloseFileRm \
+  PlayFileRm PauseFileRm StopFileRm SetPositionRm SetVolumeRm GetMediaStateRm GetMediaLengthRm GetPositionRm \
+  GetAudioTrackRm SelectAudioChannelRm SetB_S_CRm | sort)
+actual_exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$table" |
+  sed -nE 's/^\s*\[ *[0-9]+\] +(.+)$/\1/p' | sort)
+if [[ "$actual_exports" == "$expected_exports" ]]; then
+  echo "ok   vodengine.dll exports exactly the seventeen names, undecorated"
+else
+  echo "FAIL vodengine.dll exports differ from the seventeen names:"
+  diff <(echo "$expected_exports") <(echo "$actual_exports") | sed 's/^/     /' || true
+  status=1
+fi
+
+# Only the system's own DLLs: libgcc and libstdc++ are linked in statically.
+system_dlls='^(kernel32|user32|gdi32|advapi32|ole32|oleaut32|msvcrt)\.dll$'
+imports=$(sed -nE 's/^\s*DLL Name: (.+)$/\1/p' <<<"$table")
+foreign=$(tr 'A-Z' 'a-z' <<<"$imports" | grep -Ev "$system_dlls" || true)
+if [[ -n "$imports" && -z "$foreign" ]]; then
+  echo "ok   vodengine.dll imports only system DLLs: $(echo $imports)"
+else
+  echo "FAIL vodengine.dll imports other DLLs: $(echo ${foreign:-none at all})"
+  status=1
+fi
+((status == 0)) || exit 1
+
+bash scripts/gen-media.sh "$build/media"
+bash tests/wine/run-smoke.sh "$build" "$build/media"

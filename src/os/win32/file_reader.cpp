@@ -1,0 +1,60 @@
+#include "os/win32/file_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace vod::os::win32 {
+
+namespace {
+
+class Win32FileReader final : public FileReader {
+ public:
+  explicit Win32FileReader(HANDLE file) : file_(file) {}
+  Win32FileReader(const Win32FileReader&) = delete;
+  Win32FileReader& operator=(const Win32FileReader&) = delete;
+  ~Win32FileReader() override { CloseHandle(file_); }
+
+  std::uint64_t Size() override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_, &size) || size.QuadPart < 0) return 0;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) return 0;
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) return 0;
+
+    // ReadFile takes a 32-bit count and may return fewer bytes than asked before the end.
+    auto* bytes = static_cast<BYTE*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+      const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - total, 1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(file_, bytes + total, wanted, &got, nullptr) || got == 0) break;
+      total += got;
+    }
+    return total;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+bool IsRegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::unique_ptr<FileReader> OpenSharedForReading(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32FileReader>(file);
+}
+
+}  // namespace vod::os::win32

@@ -1,0 +1,473 @@
+/* Drives vodengine.dll the way an installation's host does: loads it by name, binds the exports by name
+ * with stdcall pointer types, and checks what the library does on this system's COM, DirectShow,
+ * registry and window manager. No decoder card and none of the other vendors' filters are installed.
+ *
+ * Usage: smoke_host MEDIA_DIR [--exit-loaded]   (MEDIA_DIR: the folder that scripts/gen-media.sh filled)
+ * Prints one line per check and closes with "N passed, M failed"; exits 1 when any check failed.
+ * With --exit-loaded the host leaves an engine with a graph and the form behind and just ends, as a host
+ * that never frees the library does; the process must still exit cleanly. */
+#include <windows.h>
+#include <objbase.h>
+
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#ifdef __GNUC__
+#define NOINLINE __attribute__((noinline))
+#else
+#define NOINLINE __declspec(noinline)
+#endif
+
+typedef int32_t(__stdcall *NoArgs)(void);
+typedef int32_t(__stdcall *OneInt)(int32_t);
+typedef int32_t(__stdcall *OneHandle)(void *);
+typedef int32_t(__stdcall *PathAndMode)(const char *, int32_t);
+typedef int32_t(__stdcall *ThreeInts)(int32_t, int32_t, int32_t);
+
+typedef struct {
+  HMODULE module;
+  NoArgs InitDriverRm, FreeDriverRm, CloseFileRm, PlayFileRm, PauseFileRm, StopFileRm, GetMediaStateRm,
+      GetMediaLengthRm, GetPositionRm, GetAudioTrackRm;
+  OneHandle SetVideoHandleRm;
+  OneInt SetVideoWatchRm, SetPositionRm, SetVolumeRm, SelectAudioChannelRm;
+  PathAndMode OpenFileRm;
+  ThreeInts SetB_S_CRm;
+} Engine;
+
+static int passed_count, failed_count;
+
+static void Check(int ok, const char *what, const char *detail, ...) {
+  if (ok) {
+    ++passed_count;
+    printf("ok   %s\n", what);
+  } else {
+    va_list args;
+    ++failed_count;
+    printf("FAIL %s: ", what);
+    va_start(args, detail);
+    vprintf(detail, args);
+    va_end(args);
+    printf("\n");
+  }
+  fflush(stdout);
+}
+
+static void CheckInt(const char *what, long got, long expected) {
+  Check(got == expected, what, "got %ld, expected %ld", got, expected);
+}
+
+/* ---- registry presets ------------------------------------------------------------------------------ */
+
+static const char kAc3Key[] = "Software\\AC3Filter\\preset\\Default";
+static const char kDspKey[] = "SOFTWARE\\DSP-worx\\DC-DSP Filter";
+
+typedef struct {
+  const char *key;
+  const char *name;
+  DWORD value;
+} Preset;
+
+static const Preset kPresets[] = {
+    {kAc3Key, "format", 2},           {kAc3Key, "mask", 5},         {kAc3Key, "auto_gain", 1},
+    {kAc3Key, "formats", 30204},      {kDspKey, "EnableStreamSwitching", 1}, {kDspKey, "ShowTrayIcon", 0},
+};
+
+/* Stands for what a user or the filters themselves stored: the library must overwrite it at every load. */
+static void SpoilPresets(void) {
+  HKEY key;
+  DWORD seven = 7, one = 1;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kAc3Key, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL) == ERROR_SUCCESS) {
+    RegSetValueExA(key, "formats", 0, REG_DWORD, (const BYTE *)&seven, sizeof seven);
+    RegDeleteValueA(key, "mask");
+    RegCloseKey(key);
+  }
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kDspKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL) == ERROR_SUCCESS) {
+    RegSetValueExA(key, "ShowTrayIcon", 0, REG_DWORD, (const BYTE *)&one, sizeof one);
+    RegCloseKey(key);
+  }
+}
+
+static void CheckPresets(const char *when) {
+  size_t i;
+  for (i = 0; i < sizeof kPresets / sizeof kPresets[0]; ++i) {
+    char what[160];
+    HKEY key;
+    DWORD type = 0, data = 0, size = sizeof data;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, kPresets[i].key, 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) {
+      status = RegQueryValueExA(key, kPresets[i].name, NULL, &type, (BYTE *)&data, &size);
+      RegCloseKey(key);
+    }
+    snprintf(what, sizeof what, "%s: HKCU\\%s \"%s\" is REG_DWORD %lu", when, kPresets[i].key, kPresets[i].name,
+             (unsigned long)kPresets[i].value);
+    Check(status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof data && data == kPresets[i].value, what,
+          "status %ld, type %lu, size %lu, value %lu", (long)status, (unsigned long)type, (unsigned long)size,
+          (unsigned long)data);
+  }
+}
+
+/* ---- loading and binding --------------------------------------------------------------------------- */
+
+#define BIND(engine, name) \
+  ((engine)->name = (void *)GetProcAddress((engine)->module, #name), bound += (engine)->name != NULL)
+
+static int BindExports(Engine *engine) {
+  int bound = 0;
+  BIND(engine, InitDriverRm);
+  BIND(engine, FreeDriverRm);
+  BIND(engine, SetVideoHandleRm);
+  BIND(engine, SetVideoWatchRm);
+  BIND(engine, OpenFileRm);
+  BIND(engine, CloseFileRm);
+  BIND(engine, PlayFileRm);
+  BIND(engine, PauseFileRm);
+  BIND(engine, StopFileRm);
+  BIND(engine, SetPositionRm);
+  BIND(engine, SetVolumeRm);
+  BIND(engine, GetMediaStateRm);
+  BIND(engine, GetMediaLengthRm);
+  BIND(engine, GetPositionRm);
+  BIND(engine, GetAudioTrackRm);
+  BIND(engine, SelectAudioChannelRm);
+  BIND(engine, SetB_S_CRm);
+  return bound;
+}
+
+/* ---- monitors and the second-screen form ------------------------------------------------------------ */
+
+typedef struct {
+  RECT bounds[8];
+  int count;
+} MonitorList;
+
+static BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC dc, LPRECT clip, LPARAM data) {
+  MonitorList *list = (MonitorList *)data;
+  MONITORINFO info;
+  (void)dc;
+  (void)clip;
+  info.cbSize = sizeof info;
+  if (list->count < 8 && GetMonitorInfoA(monitor, &info)) list->bounds[list->count] = info.rcMonitor;
+  ++list->count;
+  return TRUE;
+}
+
+static BOOL CALLBACK CountForms(HWND window, LPARAM data) {
+  char caption[32];
+  if (GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, "VideoWinFrm") == 0) ++*(int *)data;
+  return TRUE;
+}
+
+static int FormCount(void) {
+  int count = 0;
+  EnumWindows(CountForms, (LPARAM)&count);
+  return count;
+}
+
+static void PumpMessages(void) {
+  MSG message;
+  while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+static int SameRect(const RECT *a, const RECT *b) {
+  return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+/* With two or more monitors the form covers monitor 1 exactly, borderless, black, without an owner. */
+static void CheckForm(const MonitorList *monitors) {
+  HWND form = FindWindowA(NULL, "VideoWinFrm");
+  RECT bounds = {0, 0, 0, 0}, client = {0, 0, 0, 0};
+  const RECT *second = &monitors->bounds[1];
+  LONG style;
+  COLORREF centre;
+  HDC dc;
+
+  Check(form != NULL, "the form \"VideoWinFrm\" exists after InitDriverRm", "no such window");
+  if (!form) return;
+  GetWindowRect(form, &bounds);
+  GetClientRect(form, &client);
+  style = GetWindowLongA(form, GWL_STYLE);
+  Check(SameRect(&bounds, second), "the form covers monitor 1", "window %ld,%ld-%ld,%ld, monitor %ld,%ld-%ld,%ld",
+        bounds.left, bounds.top, bounds.right, bounds.bottom, second->left, second->top, second->right,
+        second->bottom);
+  Check(client.right == second->right - second->left && client.bottom == second->bottom - second->top,
+        "the form's client area is the whole monitor", "client %ldx%ld", client.right, client.bottom);
+  Check((style & WS_POPUP) && !(style & (WS_CAPTION | WS_THICKFRAME)) && (style & WS_VISIBLE),
+        "the form is a visible borderless popup", "style 0x%08lx", (unsigned long)style);
+  Check(GetWindow(form, GW_OWNER) == NULL, "the form has no owner", "owned by %p", (void *)GetWindow(form, GW_OWNER));
+
+  /* No graph yet: painting draws nothing and the background is erased in black. */
+  InvalidateRect(form, NULL, TRUE);
+  UpdateWindow(form);
+  PumpMessages();
+  dc = GetDC(form);
+  centre = GetPixel(dc, client.right / 2, client.bottom / 2);
+  ReleaseDC(form, dc);
+  Check(centre == RGB(0, 0, 0), "the form paints black while no graph exists", "pixel 0x%06lx",
+        (unsigned long)centre);
+}
+
+/* ---- media ------------------------------------------------------------------------------------------ */
+
+typedef struct {
+  const char *file;
+  int32_t mode;
+  int32_t expected;
+  const char *why;
+} MediaCase;
+
+/* Soft mode, since no card answers. Every expected code is the first step that this system cannot take:
+ * none of the vendors' file sources, splitters or decoders is registered, so a recipe that starts with
+ * one of them stops at its creation. */
+static const MediaCase kMediaCases[] = {
+    {"program.vob", 1, -401, "VOB by name, BuildMpegSoft: PrimaryFileSource is not registered"},
+    {"program.mpg", 3, -401, "MPG by name, BuildMpegSoft whatever the mode: PrimaryFileSource missing"},
+    {"videocd.dat", 1, -401, "RIFF CDXA header, BuildMpegSoft: PrimaryFileSource missing"},
+    {"tagged.mp3", 1, -1, "MP3 by name, BuildMp3Soft: PrimaryFileSource missing gives -1"},
+    {"mpeg_audio_stream", 1, -1, "no extension, MPEG audio frames read from the file: BuildMp3Soft, -1"},
+    {"tone.mp2", 1, -1, "\".MP2\" is not in the table; the frame check finds Layer II: BuildMp3Soft, -1"},
+    {"tone.wav", 1, -1, "WAVE header, BuildWavSoft: SecondaryFileSource missing gives -1"},
+    {"clip.avi", 1, -401, "AVI header, BuildAviSoft: PrimaryFileSource missing"},
+    {"clip.rm", 1, -401, "\".RMF\" header, BuildRealSoft: PrimaryFileSource missing"},
+    {"clip.mkv", 1, -401, "MKV by name, BuildMkvSoft: MatroskaSource missing"},
+    /* Wine's ASF reader is created and its Load answers S_OK, but without 32-bit GStreamer plugins it
+     * offers no stream pins: there is no "Raw Audio 0", so the audio renderer is attached to no pin, and
+     * the DirectSound renderer cannot even be created without a sound device. */
+    {"clip.wmv", 1, -17, "ASF reader loads but offers no \"Raw Audio 0\": AddAudioRenderer fails, -17"},
+};
+
+static void MediaPath(char *path, size_t size, const char *dir, const char *file) {
+  snprintf(path, size, "%s\\%s", dir, file);
+}
+
+static void CheckFailedOpenLeavesClosed(const Engine *engine, const char *file) {
+  char what[200];
+  snprintf(what, sizeof what, "after %s: state 5 and length 0", file);
+  Check(engine->GetMediaStateRm() == 5 && engine->GetMediaLengthRm() == 0, what, "state %d, length %d",
+        (int)engine->GetMediaStateRm(), (int)engine->GetMediaLengthRm());
+}
+
+static void CheckMediaCodes(const Engine *engine, const char *dir) {
+  size_t i;
+  for (i = 0; i < sizeof kMediaCases / sizeof kMediaCases[0]; ++i) {
+    char path[MAX_PATH], what[300];
+    const MediaCase *c = &kMediaCases[i];
+    MediaPath(path, sizeof path, dir, c->file);
+    snprintf(what, sizeof what, "OpenFileRm(%s, %d) = %d (%s)", c->file, (int)c->mode, (int)c->expected, c->why);
+    CheckInt(what, engine->OpenFileRm(path, c->mode), c->expected);
+    CheckFailedOpenLeavesClosed(engine, c->file);
+  }
+}
+
+/* Files the host makes from the generated media, to reach the file layer from outside. */
+static void CheckFileAccess(const Engine *engine, const char *dir) {
+  char wav[MAX_PATH], renamed[MAX_PATH], ansi_named[MAX_PATH];
+  HANDLE held;
+
+  MediaPath(wav, sizeof wav, dir, "tone.wav");
+  MediaPath(renamed, sizeof renamed, dir, "wave_content.bin");
+  CopyFileA(wav, renamed, FALSE);
+
+  /* Only the header can make this a WAVE file; without reading it the kind is Other and the MPEG
+   * recipe answers -401. */
+  CheckInt("OpenFileRm(wave_content.bin) = -1: WAVE by its header", engine->OpenFileRm(renamed, 1), -1);
+
+  /* Another process writing the file meanwhile: the engine opens it sharing read and write. */
+  held = CreateFileA(renamed, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, NULL);
+  Check(held != INVALID_HANDLE_VALUE, "the host holds wave_content.bin open for writing", "error %lu",
+        (unsigned long)GetLastError());
+  CheckInt("OpenFileRm while another writer has it open = -1 (still read as WAVE)", engine->OpenFileRm(renamed, 1),
+           -1);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+  /* Held without any sharing: the file cannot be read, which must not escape the export. */
+  held = CreateFileA(renamed, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  CheckInt("OpenFileRm on a file locked against reading = -100", engine->OpenFileRm(renamed, 1), -100);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+  /* A name outside ASCII, in the ANSI code page, reaches the same file: still WAVE by its header. */
+  MediaPath(ansi_named, sizeof ansi_named, dir, "wave \xe9t\xe9.bin");
+  CopyFileA(wav, ansi_named, FALSE);
+  CheckInt("OpenFileRm(\"wave \\xe9t\\xe9.bin\") = -1: an ANSI path reaches the file",
+           engine->OpenFileRm(ansi_named, 1), -1);
+}
+
+/* ---- COM apartments ---------------------------------------------------------------------------------- */
+
+typedef struct {
+  const Engine *engine;
+  int32_t init_result;
+  int32_t state_after;
+} ApartmentProbe;
+
+/* A thread that entered the multithreaded apartment cannot be made single-threaded: the real COM answers
+ * CoInitialize there with RPC_E_CHANGED_MODE, and the engine must give up without touching its state. */
+static DWORD WINAPI InitInMultithreadedApartment(LPVOID data) {
+  ApartmentProbe *probe = (ApartmentProbe *)data;
+  if (FAILED(CoInitializeEx(NULL, COINIT_MULTITHREADED))) return 1;
+  probe->init_result = probe->engine->InitDriverRm();
+  probe->state_after = probe->engine->GetMediaStateRm();
+  CoUninitialize();
+  return 0;
+}
+
+static void CheckMultithreadedApartment(const Engine *engine) {
+  ApartmentProbe probe = {engine, 12345, 12345};
+  DWORD exit_code = 1;
+  HANDLE thread = CreateThread(NULL, 0, InitInMultithreadedApartment, &probe, 0, NULL);
+  if (thread) {
+    WaitForSingleObject(thread, INFINITE);
+    GetExitCodeThread(thread, &exit_code);
+    CloseHandle(thread);
+  }
+  Check(exit_code == 0, "a worker thread enters the multithreaded apartment", "it could not");
+  CheckInt("InitDriverRm on a multithreaded-apartment thread = -1", probe.init_result, -1);
+  CheckInt("and the state stays as loaded (0)", probe.state_after, 0);
+}
+
+/* ---- the calling convention ------------------------------------------------------------------------- */
+
+static volatile uintptr_t probed_stack;
+
+/* Records where a fresh frame lands: a callee that removed too few or too many argument bytes moves it. */
+static NOINLINE void ProbeStack(void) {
+  volatile char marker = 0;
+  probed_stack = (uintptr_t)&marker;
+}
+
+static void CheckCallingConvention(const Engine *engine, const char *missing) {
+  volatile uint32_t guard = 0x5AFE5AFEu;
+  uintptr_t before, after;
+  int32_t i;
+  long wrong = 0;
+
+  ProbeStack();
+  before = probed_stack;
+  for (i = 0; i < 10000; ++i) {
+    wrong += engine->SetB_S_CRm(i, i + 1, i + 2) != -1;
+    wrong += engine->OpenFileRm(missing, i) != -100;
+    wrong += engine->SetVolumeRm(i % 101) != 0;
+    wrong += engine->SetVideoWatchRm(i & 1) != 0;
+    engine->SelectAudioChannelRm(i % 3);
+  }
+  ProbeStack();
+  after = probed_stack;
+  CheckInt("10000 rounds of three-, two- and one-argument exports answer as expected", wrong, 0);
+  Check(before == after, "the stack pointer is where it was after 50000 stdcall calls", "moved by %ld bytes",
+        (long)(after - before));
+  Check(guard == 0x5AFE5AFEu, "a local of the caller survives the calls", "guard 0x%08lx", (unsigned long)guard);
+  engine->SetVolumeRm(100);
+}
+
+/* ---- the run ---------------------------------------------------------------------------------------- */
+
+static int Finish(void) {
+  printf("%d passed, %d failed\n", passed_count, failed_count);
+  return failed_count ? 1 : 0;
+}
+
+/* Ends the process with the library loaded, initialised and holding a partly built graph. */
+static int ExitLoaded(const Engine *engine, const char *dir) {
+  char wmv[MAX_PATH];
+  MediaPath(wmv, sizeof wmv, dir, "clip.wmv");
+  CheckInt("InitDriverRm = 1", engine->InitDriverRm(), 1);
+  CheckInt("OpenFileRm(clip.wmv) = -17, its graph left in place", engine->OpenFileRm(wmv, 1), -17);
+  PumpMessages();
+  return Finish();
+}
+
+int main(int argc, char **argv) {
+  Engine engine;
+  MonitorList monitors;
+  char missing[MAX_PATH];
+  int i, had_form, exit_loaded;
+  const char *dir;
+
+  exit_loaded = argc == 3 && strcmp(argv[2], "--exit-loaded") == 0;
+  if (argc != 2 && !exit_loaded) {
+    fprintf(stderr, "usage: smoke_host MEDIA_DIR [--exit-loaded]\n");
+    return 2;
+  }
+  dir = argv[1];
+  MediaPath(missing, sizeof missing, dir, "no such file.vob");
+
+  SpoilPresets();
+  memset(&engine, 0, sizeof engine);
+  engine.module = LoadLibraryA("vodengine.dll");
+  Check(engine.module != NULL, "LoadLibraryA(\"vodengine.dll\")", "error %lu", (unsigned long)GetLastError());
+  if (!engine.module) return Finish();
+  CheckInt("all seventeen exports bound by their plain names", BindExports(&engine), 17);
+  Check(!GetProcAddress(engine.module, "InitDriverRm@0") && !GetProcAddress(engine.module, "_InitDriverRm@0"),
+        "no decorated export names", "a decorated name is exported");
+  if (failed_count) return Finish();
+  if (exit_loaded) return ExitLoaded(&engine, dir);
+  CheckPresets("after the first load");
+
+  CheckInt("GetMediaStateRm before InitDriverRm = 0", engine.GetMediaStateRm(), 0);
+  CheckInt("GetAudioTrackRm before InitDriverRm = 0", engine.GetAudioTrackRm(), 0);
+  CheckMultithreadedApartment(&engine);
+
+  memset(&monitors, 0, sizeof monitors);
+  EnumDisplayMonitors(NULL, NULL, CollectMonitor, (LPARAM)&monitors);
+  printf("info EnumDisplayMonitors reports %d monitor(s)\n", monitors.count);
+  for (i = 0; i < monitors.count && i < 8; ++i)
+    printf("info monitor %d: %ld,%ld %ldx%ld\n", i, monitors.bounds[i].left, monitors.bounds[i].top,
+           monitors.bounds[i].right - monitors.bounds[i].left, monitors.bounds[i].bottom - monitors.bounds[i].top);
+
+  CheckInt("InitDriverRm = 1 (no decoder card: Soft mode)", engine.InitDriverRm(), 1);
+  PumpMessages();
+  if (monitors.count >= 2) {
+    CheckForm(&monitors);
+    CheckInt("InitDriverRm again = 1", engine.InitDriverRm(), 1);
+    CheckInt("a second InitDriverRm leaves exactly one form", FormCount(), 1);
+  } else {
+    CheckInt("with one monitor no form \"VideoWinFrm\" exists", FormCount(), 0);
+  }
+  had_form = FormCount() > 0;
+
+  CheckInt("GetMediaStateRm after InitDriverRm = 5", engine.GetMediaStateRm(), 5);
+  CheckInt("SetVolumeRm(50) = 0", engine.SetVolumeRm(50), 0);
+  CheckInt("SetPositionRm(1000) with nothing open = 0", engine.SetPositionRm(1000), 0);
+  CheckInt("GetPositionRm with nothing open = 0", engine.GetPositionRm(), 0);
+  CheckInt("GetMediaLengthRm with nothing open = 0", engine.GetMediaLengthRm(), 0);
+  CheckInt("PlayFileRm with nothing open = 0", engine.PlayFileRm(), 0);
+  CheckInt("PauseFileRm with nothing open = 0", engine.PauseFileRm(), 0);
+  CheckInt("StopFileRm with nothing open = 0", engine.StopFileRm(), 0);
+  CheckInt("SetVideoHandleRm(NULL) = 0", engine.SetVideoHandleRm(NULL), 0);
+
+  CheckInt("OpenFileRm(missing path) = -100", engine.OpenFileRm(missing, 1), -100);
+  CheckInt("OpenFileRm(NULL) = -100", engine.OpenFileRm(NULL, 1), -100);
+  CheckInt("OpenFileRm(a directory) = -100", engine.OpenFileRm(dir, 1), -100);
+  CheckInt("GetMediaStateRm after those = 5", engine.GetMediaStateRm(), 5);
+
+  CheckMediaCodes(&engine, dir);
+  CheckFileAccess(&engine, dir);
+
+  CheckInt("SetB_S_CRm(10, 20, 30) without the card = -1", engine.SetB_S_CRm(10, 20, 30), -1);
+  CheckCallingConvention(&engine, missing);
+
+  CheckInt("CloseFileRm = 0", engine.CloseFileRm(), 0);
+  CheckInt("CloseFileRm again = 0", engine.CloseFileRm(), 0);
+  CheckInt("GetMediaStateRm after closing = 5", engine.GetMediaStateRm(), 5);
+  CheckInt("FreeDriverRm = 0", engine.FreeDriverRm(), 0);
+  CheckInt("GetMediaStateRm after FreeDriverRm = 5", engine.GetMediaStateRm(), 5);
+
+  Check(FreeLibrary(engine.module), "FreeLibrary", "error %lu", (unsigned long)GetLastError());
+  PumpMessages();
+  if (had_form) CheckInt("the form's window is gone with the library", FormCount(), 0);
+
+  /* A second load writes the presets again over what was stored meanwhile. */
+  SpoilPresets();
+  engine.module = LoadLibraryA("vodengine.dll");
+  Check(engine.module != NULL, "LoadLibraryA a second time", "error %lu", (unsigned long)GetLastError());
+  if (engine.module) {
+    CheckPresets("after the second load");
+    Check(FreeLibrary(engine.module), "FreeLibrary a second time", "error %lu", (unsigned long)GetLastError());
+  }
+  return Finish();
+}
