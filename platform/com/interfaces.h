@@ -3,11 +3,13 @@
 
 #include "platform/com/types.h"
 
+// Exactly three slots, as every interface counts its own methods after them. There is no virtual
+// destructor, which would add slots of its own: an object deletes itself in its last Release and is
+// never deleted through an interface pointer.
 struct IUnknown {
   STDMETHOD(QueryInterface)(REFIID riid, void** object) PURE;
   STDMETHOD_(ULONG, AddRef)() PURE;
   STDMETHOD_(ULONG, Release)() PURE;
-  virtual ~IUnknown() = default;
 };
 
 struct ITypeInfo;

@@ -73,11 +73,14 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
  public:
   explicit WindowlessControlFacet(BaseFilter& filter) : Facet(filter), filter_(filter) {}
 
+  // Any of the four may be null, not all; with nothing coming in, the size is all zeros, as documented.
   STDMETHOD(GetNativeVideoSize)(LONG* width, LONG* height, LONG* ar_width, LONG* ar_height) override {
-    if (width) *width = kNativeWidth;
-    if (height) *height = kNativeHeight;
-    if (ar_width) *ar_width = 4;
-    if (ar_height) *ar_height = 3;
+    if (!width && !height && !ar_width && !ar_height) return E_POINTER;
+    const bool fed = AnyPinConnected(filter_);
+    if (width) *width = fed ? kNativeWidth : 0;
+    if (height) *height = fed ? kNativeHeight : 0;
+    if (ar_width) *ar_width = fed ? 4 : 0;
+    if (ar_height) *ar_height = fed ? 3 : 0;
     return S_OK;
   }
   STDMETHOD(GetMinIdealVideoSize)(LONG* width, LONG* height) override {

@@ -27,6 +27,9 @@ HRESULT FilterGraphManager::CheckPins(IPin* out, IPin* in) const {
   if (!MemberOf(from.filter.Get()) || !MemberOf(to.filter.Get())) return VFW_E_NOT_IN_GRAPH;
   if (PeerOf(out) || PeerOf(in)) return VFW_E_ALREADY_CONNECTED;
   if (from.direction != PINDIR_OUTPUT || to.direction != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+  // Only a stopped graph connects: a running one keeps its filters, so what intelligent Connect tried
+  // could not be taken out again.
+  if (playback_.State() != State_Stopped) return VFW_E_NOT_STOPPED;
   return S_OK;
 }
 

@@ -263,8 +263,11 @@ HRESULT FilterGraphManager::ChangeState(FILTER_STATE target) {
     }
     return first_failure;
   };
-  // A stopped graph passes through paused on its way to running, as every filter expects.
-  if (target == State_Running && playback_.State() == State_Stopped) {
+  // Running and stopped are never neighbours: the graph passes through paused either way, as every
+  // filter expects (a renderer keeps its poster frame on the way to stopped).
+  const bool across = (target == State_Running && playback_.State() == State_Stopped) ||
+                      (target == State_Stopped && playback_.State() == State_Running);
+  if (across) {
     if (const HRESULT hr = tell_every_filter(State_Paused); FAILED(hr)) return hr;
   }
   if (const HRESULT hr = tell_every_filter(target); FAILED(hr)) return hr;

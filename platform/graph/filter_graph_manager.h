@@ -134,7 +134,8 @@ class FilterGraphManager final : public ComObject<IGraphBuilder> {
 
   // `"<filter>"."<pin>"` for the journal; "null" for a null pin.
   std::string PinLabel(IPin* pin) const;
-  // The checks ConnectDirect and Connect share: both pins given, in this graph, free and facing.
+  // The checks ConnectDirect and Connect share: both pins given, in this graph, free and facing, and
+  // the graph stopped.
   HRESULT CheckPins(IPin* out, IPin* in) const;
   // Intelligent connection through at most `depth` inserted filters; `entries` collects the journal
   // entries of what was kept, `chain` the classes already inserted on the way.

@@ -27,7 +27,8 @@ class Playback {
 
   REFERENCE_TIME Current(const PlaybackMoment& at) const {
     if (state_ != State_Running) return position_;
-    const REFERENCE_TIME moved = position_ + (at.now - anchor_);
+    // A time source set back behind the start of the run leaves the position at the start of the media.
+    const REFERENCE_TIME moved = std::max<REFERENCE_TIME>(position_ + (at.now - anchor_), 0);
     const std::optional<REFERENCE_TIME> stop = Stop(at);
     return stop ? std::min(moved, *stop) : moved;
   }

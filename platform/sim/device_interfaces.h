@@ -19,13 +19,15 @@ struct ICardAudioMode : IUnknown {
   STDMETHOD(SetAudioMode)(LONG mode) PURE;
 };
 
-// The card's picture: first, third and fifth methods after IUnknown's.
+// The card's picture: first, third and fifth methods after IUnknown's. The sixth is there because the
+// engine's declaration has one, so that no slot it can reach lies past the end of the vtable.
 struct ICardPicture : IUnknown {
   STDMETHOD(SetBrightness)(LONG value) PURE;
   STDMETHOD(Reserved2)(LONG value) PURE;
   STDMETHOD(SetSaturation)(LONG value) PURE;
   STDMETHOD(Reserved4)(LONG value) PURE;
   STDMETHOD(SetContrast)(LONG value) PURE;
+  STDMETHOD(Reserved6)(LONG value) PURE;
 };
 
 // The channel selector's channel mode: the fifth method after IUnknown's reads the mode through the

@@ -123,6 +123,10 @@ HRESULT CardPictureFacet::SetContrast(LONG value) {
   filter_.Journal(Call("SetContrast", value));
   return S_OK;
 }
+HRESULT CardPictureFacet::Reserved6(LONG value) {
+  filter_.Journal(Call("CardPictureReserved6", value));
+  return E_NOTIMPL;
+}
 
 ChannelModeFacet::ChannelModeFacet(platform::BaseFilter& filter) : Facet(filter), filter_(filter) {}
 

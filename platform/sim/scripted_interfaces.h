@@ -60,6 +60,7 @@ class CardPictureFacet final : public platform::Facet<ICardPicture> {
   STDMETHOD(SetSaturation)(LONG value) override;
   STDMETHOD(Reserved4)(LONG value) override;
   STDMETHOD(SetContrast)(LONG value) override;
+  STDMETHOD(Reserved6)(LONG value) override;
 
  private:
   platform::BaseFilter& filter_;
@@ -101,8 +102,9 @@ class SourceSeekingFacet final : public platform::Facet<IMediaSeeking> {
   STDMETHOD(GetRate)(double* rate) override;
   STDMETHOD(GetPreroll)(LONGLONG* preroll) override;
 
-  // What the capability bits mean, as documented for IMediaSeeking.
-  static constexpr DWORD kCapabilities = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x100;
+  // The documented capability bits of what this facet does: seek absolute, forwards and backwards;
+  // report the current and stop positions and the duration.
+  static constexpr DWORD kCapabilities = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20;
 
  private:
   LONGLONG Stop() const;

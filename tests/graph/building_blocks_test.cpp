@@ -65,6 +65,25 @@ class BlocksTest : public recipe_test::RecipeTest {
   vod::ComPtr<IBaseFilter> upstream_;
 };
 
+// Video Mixing Renderer 9 with an input "In" besides its "VMR Input0".
+void OfferInToo(sim::World& w) {
+  w.Filter(classes::VideoMixingRenderer9).pins.push_back(sim::InputPin(L"In", {types::kRgb32}));
+}
+
+// The journal's connections and the calls on `filter`'s own interfaces, in order; a connection is
+// written without its result.
+std::vector<std::string> ConnectionsAndCallsOn(const std::string& filter) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : platform::TheJournal().Entries()) {
+    if (entry.starts_with("Connect ")) {
+      entries.push_back(entry.substr(0, entry.find(" = ")));
+    } else if (entry.starts_with("\"" + filter + "\".")) {
+      entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
 struct FirstWindowCase {
   const char* name;
   WorldChange change;
@@ -87,6 +106,7 @@ const FirstWindowCase kFirstWindowCases[] = {
     {"NoRenderer", recipe_test::RemoveVideoRenderers, -413, GUID_NULL, ""},
     {"RendererRefuses", [](sim::World& w) { Refuse(w, classes::VideoMixingRenderer9, L"VMR Input0"); }, -414,
      classes::VideoMixingRenderer9, "VMR Input0"},
+    {"InBeforeVmrInput0", OfferInToo, 0, classes::VideoMixingRenderer9, "In"},
 };
 
 class FirstVideoWindow : public BlocksTest, public testing::WithParamInterface<FirstWindowCase> {};
@@ -97,6 +117,9 @@ TEST_P(FirstVideoWindow, TakesTheFirstRendererThatCanBeCreated) {
   StartWithUpstream();
   const HWND host = World().CreateHostWindow(640, 480);
   EXPECT_EQ(vod::AddFirstVideoWindow(host, UpstreamPin(L"Picture").Get()), c.expected);
+  if (c.expected != 0) {
+    EXPECT_TRUE(platform::TheJournal().Matching("\"First Video Window\".").empty());
+  }
   const platform::GraphDescription graph = Graph();
   const platform::FilterDescription* renderer = graph.FindFilter("First Video Window");
   if (c.renderer == GUID_NULL) {
@@ -119,11 +142,13 @@ TEST_P(FirstVideoWindowSize, FillsTheHostWindowOnlyInWatchMode) {
   vod::EngineState.VideoWatch = watch;
   platform::TheJournal().Clear();
   ASSERT_EQ(vod::AddFirstVideoWindow(host, UpstreamPin(L"Picture").Get()), 0);
+  // Windowed as created, and placed only once it is connected.
   const std::vector<std::string> expected = {
+      "Connect \"Upstream\".\"Picture\" -> \"First Video Window\".\"VMR Input0\"",
       "\"First Video Window\".put_Owner(" + HandleText(host) + ")",
       "\"First Video Window\".put_WindowStyle(0x46000000)",
       std::string("\"First Video Window\".SetWindowPosition") + (watch ? "(0, 0, 640, 480)" : "(0, 0, 0, 0)")};
-  EXPECT_EQ(platform::TheJournal().Matching("\"First Video Window\"."), expected);
+  EXPECT_EQ(ConnectionsAndCallsOn("First Video Window"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Watch, FirstVideoWindowSize, testing::Bool(),
@@ -135,21 +160,24 @@ struct SecondWindowCase {
   std::int32_t expected;
   CLSID renderer;
   bool windowless;  // set up as VMR 9's windowless renderer on the form
+  const char* pin;  // the renderer's input that the block connects to "Upstream"."Picture"
 };
 void PrintTo(const SecondWindowCase& row, std::ostream* out) { *out << row.name; }
 
 const SecondWindowCase kSecondWindowCases[] = {
-    {"VideoMixingRenderer9", NoChange, 0, classes::VideoMixingRenderer9, true},
-    {"VideoRenderer", [](sim::World& w) { w.Remove(classes::VideoMixingRenderer9); }, 0, classes::VideoRenderer, false},
+    {"VideoMixingRenderer9", NoChange, 0, classes::VideoMixingRenderer9, true, "VMR Input0"},
+    {"VideoRenderer", [](sim::World& w) { w.Remove(classes::VideoMixingRenderer9); }, 0, classes::VideoRenderer, false,
+     "In"},
     // Video Mixing Renderer 7 is not a second choice here.
     {"NoRenderer",
      [](sim::World& w) {
        w.Remove(classes::VideoMixingRenderer9);
        w.Remove(classes::VideoRenderer);
      },
-     -421, GUID_NULL, false},
+     -421, GUID_NULL, false, ""},
     {"RendererRefuses", [](sim::World& w) { Refuse(w, classes::VideoMixingRenderer9, L"VMR Input0"); }, -422,
-     classes::VideoMixingRenderer9, true},
+     classes::VideoMixingRenderer9, true, "VMR Input0"},
+    {"InBeforeVmrInput0", OfferInToo, 0, classes::VideoMixingRenderer9, true, "In"},
 };
 
 class SecondVideoWindow : public BlocksTest, public testing::WithParamInterface<SecondWindowCase> {};
@@ -174,29 +202,18 @@ TEST_P(SecondVideoWindow, IsWindowlessOnTheFormBeforeItConnects) {
   EXPECT_TRUE(renderer->clsid == c.renderer);
   EXPECT_EQ(graph.PeerOf("Upstream", "Picture").empty(), c.expected != 0);
 
-  const platform::Journal& journal = platform::TheJournal();
-  const std::size_t windowless = journal.Find("\"Second Video Window\".SetRenderingMode(2)");
-  const std::size_t connect = [&] {
-    const std::vector<std::string>& entries = journal.Entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].rfind("Connect \"Upstream\".\"Picture\"", 0) == 0) return i;
-    }
-    return platform::Journal::npos;
-  }();
-  ASSERT_NE(connect, platform::Journal::npos);
-  if (!c.windowless) {
-    EXPECT_EQ(windowless, platform::Journal::npos);
-    EXPECT_TRUE(journal.Matching("\"Second Video Window\".SetVideoClippingWindow").empty());
-    return;
-  }
-  ASSERT_NE(windowless, platform::Journal::npos);
-  EXPECT_LT(windowless, connect);
+  // Windowless on the form, the picture over its whole client area, all before the connection.
   const RECT client = vod::SecondScreenClientRect();
   EXPECT_EQ(client.right, 1280);
   EXPECT_EQ(client.bottom, 1024);
-  EXPECT_TRUE(journal.Contains("\"Second Video Window\".SetVideoClippingWindow(" +
-                               HandleText(vod::SecondScreenWindow()) + ")"));
-  EXPECT_TRUE(journal.Contains("\"Second Video Window\".SetVideoPosition(NULL, {0, 0, 1280, 1024})"));
+  std::vector<std::string> expected;
+  if (c.windowless) {
+    expected = {"\"Second Video Window\".SetRenderingMode(2)",
+                "\"Second Video Window\".SetVideoClippingWindow(" + HandleText(vod::SecondScreenWindow()) + ")",
+                "\"Second Video Window\".SetVideoPosition(NULL, {0, 0, 1280, 1024})"};
+  }
+  expected.push_back(std::string("Connect \"Upstream\".\"Picture\" -> \"Second Video Window\".\"") + c.pin + "\"");
+  EXPECT_EQ(ConnectionsAndCallsOn("Second Video Window"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SecondVideoWindow, testing::ValuesIn(kSecondWindowCases),
@@ -248,15 +265,15 @@ TEST_P(AudioRenderer, ConnectsIntelligentlyToTheDirectSoundDevice) {
 
 INSTANTIATE_TEST_SUITE_P(Upstreams, AudioRenderer, testing::ValuesIn(kAudioRendererCases), RowName<AudioRendererCase>);
 
-// Pins by kind on a demultiplexer with Video, Audio 1 (AC3), Audio 2 (PCM), and on a filter whose
-// names mix cases and kinds between input pins.
+// Pins by kind on a demultiplexer with Video, Audio 1 (AC3), Audio 2 (PCM), on a filter whose
+// names mix cases and kinds between input pins, and on one whose names reach the name's length limit.
 struct PinKindCase {
   const char* name;
-  bool mixed_filter;
+  std::vector<sim::PinSpec> (*pins)();
   vod::PinDirection direction;
   vod::PinKind kind;
   int n;
-  const char* expected;  // "" for no pin
+  std::string expected;  // "" for no pin
 };
 void PrintTo(const PinKindCase& row, std::ostream* out) { *out << row.name; }
 
@@ -275,20 +292,29 @@ std::vector<sim::PinSpec> MixedPins() {
           Output(L"video 2", types::kMpeg2Video)};
 }
 
+// A pin's name holds 127 characters and its terminator: "Video" ends on the last one, "Audio" past it.
+std::vector<sim::PinSpec> LongNamePins() {
+  return {Output((std::wstring(122, L'x') + L"Video").c_str(), types::kMpeg2Video),
+          Output((std::wstring(123, L'x') + L"Audio").c_str(), types::kMpegAudio)};
+}
+
 const PinKindCase kPinKindCases[] = {
-    {"SecondAudioOutput", false, vod::PinDirection::Output, vod::PinKind::Audio, 2, "Audio 2 (PCM)"},
-    {"FirstAudioOutput", false, vod::PinDirection::Output, vod::PinKind::Audio, 1, "Audio 1 (AC3)"},
-    {"NoThirdAudioOutput", false, vod::PinDirection::Output, vod::PinKind::Audio, 3, ""},
-    {"FirstVideoOutput", false, vod::PinDirection::Output, vod::PinKind::Video, 1, "Video"},
-    {"NoSecondVideoOutput", false, vod::PinDirection::Output, vod::PinKind::Video, 2, ""},
-    {"IndexZeroFindsNothing", false, vod::PinDirection::Output, vod::PinKind::Video, 0, ""},
-    {"AudioVideoIsVideo", true, vod::PinDirection::Output, vod::PinKind::Video, 1, "Audio/Video"},
-    {"LowerCaseVideo", true, vod::PinDirection::Output, vod::PinKind::Video, 2, "video 2"},
-    {"AudioVideoIsAudio", true, vod::PinDirection::Output, vod::PinKind::Audio, 1, "Audio/Video"},
-    {"LowerCaseAc3IsAudio", true, vod::PinDirection::Output, vod::PinKind::Audio, 2, "dolby ac3"},
-    {"ThirdInputWhateverItsName", true, vod::PinDirection::Input, vod::PinKind::Video, 3, "Centre"},
-    {"InputsIgnoreTheKind", true, vod::PinDirection::Input, vod::PinKind::Audio, 2, "Right"},
-    {"NoFourthInput", true, vod::PinDirection::Input, vod::PinKind::Audio, 4, ""},
+    {"SecondAudioOutput", DemuxPins, vod::PinDirection::Output, vod::PinKind::Audio, 2, "Audio 2 (PCM)"},
+    {"FirstAudioOutput", DemuxPins, vod::PinDirection::Output, vod::PinKind::Audio, 1, "Audio 1 (AC3)"},
+    {"NoThirdAudioOutput", DemuxPins, vod::PinDirection::Output, vod::PinKind::Audio, 3, ""},
+    {"FirstVideoOutput", DemuxPins, vod::PinDirection::Output, vod::PinKind::Video, 1, "Video"},
+    {"NoSecondVideoOutput", DemuxPins, vod::PinDirection::Output, vod::PinKind::Video, 2, ""},
+    {"IndexZeroFindsNothing", DemuxPins, vod::PinDirection::Output, vod::PinKind::Video, 0, ""},
+    {"AudioVideoIsVideo", MixedPins, vod::PinDirection::Output, vod::PinKind::Video, 1, "Audio/Video"},
+    {"LowerCaseVideo", MixedPins, vod::PinDirection::Output, vod::PinKind::Video, 2, "video 2"},
+    {"AudioVideoIsAudio", MixedPins, vod::PinDirection::Output, vod::PinKind::Audio, 1, "Audio/Video"},
+    {"LowerCaseAc3IsAudio", MixedPins, vod::PinDirection::Output, vod::PinKind::Audio, 2, "dolby ac3"},
+    {"ThirdInputWhateverItsName", MixedPins, vod::PinDirection::Input, vod::PinKind::Video, 3, "Centre"},
+    {"InputsIgnoreTheKind", MixedPins, vod::PinDirection::Input, vod::PinKind::Audio, 2, "Right"},
+    {"NoFourthInput", MixedPins, vod::PinDirection::Input, vod::PinKind::Audio, 4, ""},
+    {"WordWithinTheNamesLength", LongNamePins, vod::PinDirection::Output, vod::PinKind::Video, 1,
+     std::string(122, 'x') + "Video"},
+    {"WordPastTheNamesLength", LongNamePins, vod::PinDirection::Output, vod::PinKind::Audio, 1, ""},
 };
 
 class PinsByKind : public BlocksTest, public testing::WithParamInterface<PinKindCase> {};
@@ -296,10 +322,11 @@ class PinsByKind : public BlocksTest, public testing::WithParamInterface<PinKind
 TEST_P(PinsByKind, FindsTheNthCountingPinInTheFiltersOrder) {
   const PinKindCase& c = GetParam();
   Start(recipe_test::Mode::Soft);
-  vod::ComPtr<IBaseFilter> filter = MakeTestFilter(c.mixed_filter ? MixedPins() : DemuxPins());
-  vod::ComPtr<IPin> pin = vod::FindPin(filter.Get(), {L"Input", L"Left"});  // the out slot starts held
+  vod::ComPtr<IBaseFilter> filter = MakeTestFilter(c.pins());
+  vod::ComPtr<IPin> pin = vod::FindPin(MakeTestFilter(DemuxPins()).Get(), {L"Input"});  // the out slot starts held
+  ASSERT_TRUE(pin);
   vod::FindPinByKind(filter.Get(), c.direction, c.kind, c.n, pin);
-  if (*c.expected == '\0') {
+  if (c.expected.empty()) {
     EXPECT_FALSE(pin);
     return;
   }

@@ -2,6 +2,7 @@
 // modes 1 (card splitter), 2 (card splitter with preview), 3 (PCM to the card) and 4 (DirectSound).
 #include <gtest/gtest.h>
 
+#include "graph/building_blocks.h"
 #include "graph/recipes.h"
 #include "mpeg_graph_support.h"
 
@@ -22,6 +23,8 @@ constexpr int kPcm = 3;
 constexpr int kDirectSound = 4;
 
 // World changes the tables share.
+// Without a graph manager nothing can be joined: the first connection fails.
+void NoGraphManager(sim::World& w) { w.Remove(classes::FilterGraph); }
 void NoPrimarySource(sim::World& w) { w.Remove(classes::PrimaryFileSource); }
 void NoSecondarySource(sim::World& w) { w.Remove(classes::SecondaryFileSource); }
 void NoSplitter(sim::World& w) { w.Remove(classes::CardSplitter); }
@@ -66,16 +69,39 @@ void NoElecard(sim::World& w) { w.Remove(classes::ElecardVideoDecoder); }
 void ElecardRefuses(sim::World& w) { Refuse(w, classes::ElecardVideoDecoder, L"In"); }
 void NoVideoRenderer(sim::World& w) { w.Remove(classes::VideoRenderer); }
 void VideoRendererRefuses(sim::World& w) { Refuse(w, classes::VideoRenderer, L"In"); }
+// The card recipes ask the Video Renderer for "In" only.
+void VideoRendererInputIsVmrInput0(sim::World& w) { RenamePin(w, classes::VideoRenderer, L"In", L"VMR Input0"); }
+// A splitter that reports no streams: the count becomes 1 only once the card's "Audio In" is found.
+void SplitterCountsNoStreams(sim::World& w) { w.Filter(classes::CardSplitter).stream_select_count = 0; }
 
 const CodeCase kDirectCodes[] = {
     {"DefaultWorld", NoChange, 0, 1},
     {"HostWindowChangesNothing", NoChange, 0, 1, true},
-    {"NoFileSource", NoPrimarySource, -1},
+    {"NoFileSource", NoPrimarySource, -1, 0},
     {"LoadIsNotTested", [](sim::World& w) { FailLoad(w, classes::PrimaryFileSource); }, 0, 1},
-    {"NoSplitter", NoSplitter, -2},
+    {"NoSplitter", NoSplitter, -2, 0},
+    {"NoGraphManager", NoGraphManager, -3, 0},
     {"SplitterInputIsMpeg2Stream", SplitterInputIsMpeg2Stream, 0, 1},
-    {"SplitterInputOfAnotherName", [](sim::World& w) { RenamePin(w, classes::CardSplitter, L"Input", L"In"); }, -3},
-    {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -3},
+    {"SplitterInputOfAnotherName", [](sim::World& w) { RenamePin(w, classes::CardSplitter, L"Input", L"In"); }, -3, 0},
+    {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -3, 0},
+    {"NoStreamsNoAudio",
+     [](sim::World& w) {
+       SplitterCountsNoStreams(w);
+       SplitterWithoutAudio(w);
+     },
+     -4, 0},
+    {"NoStreamsCardWithoutAudioIn",
+     [](sim::World& w) {
+       SplitterCountsNoStreams(w);
+       CardWithoutAudioIn(w);
+     },
+     -5, 0},
+    {"NoStreamsCardAudioInRefuses",
+     [](sim::World& w) {
+       SplitterCountsNoStreams(w);
+       CardAudioInRefuses(w);
+     },
+     -6, 1},
     {"AudioNamedAc3", SplitterAudioIsAc3, -4, 1},
     {"NoAudio", SplitterWithoutAudio, -4, 1},
     {"CardWithoutAudioIn", CardWithoutAudioIn, -5, 1},
@@ -94,17 +120,36 @@ INSTANTIATE_TEST_SUITE_P(Steps, MpegCardDirectCodes, testing::ValuesIn(kDirectCo
 const CodeCase kPreviewCodes[] = {
     {"DefaultWorld", NoChange, 0, 1, true},
     {"NoHostWindow", NoChange, 0, 1},
-    {"NoFileSource", NoPrimarySource, -1},
-    {"LoadFails", [](sim::World& w) { FailLoad(w, classes::PrimaryFileSource); }, -1},
+    {"NoFileSource", NoPrimarySource, -1, 0},
+    {"LoadFails", [](sim::World& w) { FailLoad(w, classes::PrimaryFileSource); }, -1, 0},
     {"SourceWithoutFileSourceFilter",
-     [](sim::World& w) { w.Filter(classes::PrimaryFileSource).file_source_load.reset(); }, -1},
-    {"NoSplitter", NoSplitter, -2},
+     [](sim::World& w) { w.Filter(classes::PrimaryFileSource).file_source_load.reset(); }, -1, 0},
+    {"NoSplitter", NoSplitter, -2, 0},
+    {"NoGraphManager", NoGraphManager, -3, 0, true},
     {"SplitterInputIsMpeg2Stream", SplitterInputIsMpeg2Stream, 0, 1, true},
-    {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -3},
+    {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -3, 0},
     {"AudioNamedAc3", SplitterAudioIsAc3, 0, 1, true},
-    {"NoAudio", SplitterWithoutAudio, -4},
-    {"CardWithoutAudioIn", CardWithoutAudioIn, -5},
-    {"CardAudioInRefuses", CardAudioInRefuses, -6},
+    {"NoAudio", SplitterWithoutAudio, -4, 1},
+    {"CardWithoutAudioIn", CardWithoutAudioIn, -5, 1},
+    {"CardAudioInRefuses", CardAudioInRefuses, -6, 1},
+    {"NoStreamsNoAudio",
+     [](sim::World& w) {
+       SplitterCountsNoStreams(w);
+       SplitterWithoutAudio(w);
+     },
+     -4, 0},
+    {"NoStreamsCardWithoutAudioIn",
+     [](sim::World& w) {
+       SplitterCountsNoStreams(w);
+       CardWithoutAudioIn(w);
+     },
+     -5, 0},
+    {"NoStreamsCardAudioInRefuses",
+     [](sim::World& w) {
+       SplitterCountsNoStreams(w);
+       CardAudioInRefuses(w);
+     },
+     -6, 1},
     {"VideoNamedVideo0", SplitterVideoIsVideo0, 0, 1, true},
     {"VideoNamedById", SplitterVideoById, 0, 1, true},
     {"NoVideo", SplitterWithoutVideo, -7, 1, true},
@@ -151,6 +196,12 @@ const CodeCase kPreviewCodes[] = {
        VideoRendererRefuses(w);
      },
      -14, 1, true},
+    {"VideoRendererWithoutIn",
+     [](sim::World& w) {
+       w.Remove(classes::VideoMixingRenderer);
+       VideoRendererInputIsVmrInput0(w);
+     },
+     -14, 1, true},
 };
 
 class MpegCardPreviewCodes : public MpegCodes {};
@@ -160,18 +211,19 @@ INSTANTIATE_TEST_SUITE_P(Steps, MpegCardPreviewCodes, testing::ValuesIn(kPreview
 const CodeCase kPcmCodes[] = {
     {"DefaultWorld", NoChange, 0, 1, true},
     {"NoHostWindow", NoChange, 0, 1},
-    {"NoFileSource", NoSecondarySource, -1},
+    {"NoFileSource", NoSecondarySource, -1, 0},
     {"LoadFailureIsIgnored", [](sim::World& w) { FailLoad(w, classes::SecondaryFileSource); }, 0, 1, true},
     {"SourceWithoutFileSourceFilter",
      [](sim::World& w) { w.Filter(classes::SecondaryFileSource).file_source_load.reset(); }, 0, 1, true},
-    {"NoDemultiplexer", NoDemux, -404},
-    {"DemultiplexerInputOfAnotherName", DemuxInputOfAnotherName, -405},
+    {"NoDemultiplexer", NoDemux, -404, 0},
+    {"DemultiplexerInputOfAnotherName", DemuxInputOfAnotherName, -405, 0},
     {"DemultiplexerInputIsMpeg2Stream", DemuxInputIsMpeg2Stream, 0, 1, true},
-    {"SourceOutputRefuses", SecondarySourceRefuses, -406},
-    {"NoVideoOutput", DemuxWithoutVideo, -407},
-    {"NoTee", NoTee, -408},
-    {"TeeRefuses", TeeRefuses, -409},
-    {"CardVideoInRefuses", CardVideoInRefuses, -410},
+    {"SourceOutputRefuses", SecondarySourceRefuses, -406, 0},
+    {"NoGraphManager", NoGraphManager, -406, 0, true},
+    {"NoVideoOutput", DemuxWithoutVideo, -407, 0},
+    {"NoTee", NoTee, -408, 0},
+    {"TeeRefuses", TeeRefuses, -409, 0},
+    {"CardVideoInRefuses", CardVideoInRefuses, -410, 0},
     {"TwoTracksWithoutSwitcher", TwoTracksWithoutSwitcher, -415, 2},
     {"TwoTracksSwitcherRefuses", TwoTracksSwitcherRefuses, -416, 2},
     {"TwoTracksSwitcherOutputIsOutput", TwoTracksSwitcherOutputIsOutput, 0, 2, true},
@@ -185,6 +237,7 @@ const CodeCase kPcmCodes[] = {
     {"PreviewDecoderRefuses", ElecardRefuses, -412, 1, true},
     {"NoPreviewRenderer", NoVideoRenderer, -413, 1, true},
     {"PreviewRendererRefuses", VideoRendererRefuses, -414, 1, true},
+    {"PreviewRendererWithoutIn", VideoRendererInputIsVmrInput0, -414, 1, true},
     {"NoAudioNoPreview",
      [](sim::World& w) {
        DemuxWithoutAudio(w);
@@ -199,15 +252,17 @@ INSTANTIATE_TEST_SUITE_P(Steps, MpegCardPcmCodes, testing::ValuesIn(kPcmCodes), 
 
 const CodeCase kDirectSoundCodes[] = {
     {"DefaultWorld", NoChange, 0, 1, true},
-    {"NoFileSource", NoSecondarySource, -1},
-    {"NoDemultiplexer", NoDemux, -404},
-    {"DemultiplexerInputOfAnotherName", DemuxInputOfAnotherName, -405},
+    {"NoFileSource", NoSecondarySource, -1, 0},
+    {"LoadFailureIsIgnored", [](sim::World& w) { FailLoad(w, classes::SecondaryFileSource); }, 0, 1, true},
+    {"NoDemultiplexer", NoDemux, -404, 0},
+    {"DemultiplexerInputOfAnotherName", DemuxInputOfAnotherName, -405, 0},
     {"DemultiplexerInputIsMpeg2Stream", DemuxInputIsMpeg2Stream, 0, 1, true},
-    {"SourceOutputRefuses", SecondarySourceRefuses, -406},
-    {"NoVideoOutput", DemuxWithoutVideo, -407},
-    {"NoTee", NoTee, -408},
-    {"TeeRefuses", TeeRefuses, -409},
-    {"CardVideoInRefuses", CardVideoInRefuses, -410},
+    {"SourceOutputRefuses", SecondarySourceRefuses, -406, 0},
+    {"NoGraphManager", NoGraphManager, -406, 0, true},
+    {"NoVideoOutput", DemuxWithoutVideo, -407, 0},
+    {"NoTee", NoTee, -408, 0},
+    {"TeeRefuses", TeeRefuses, -409, 0},
+    {"CardVideoInRefuses", CardVideoInRefuses, -410, 0},
     {"TwoTracksWithoutSwitcher", TwoTracksWithoutSwitcher, -415, 2},
     {"TwoTracksSwitcherRefuses", TwoTracksSwitcherRefuses, -416, 2},
     {"TwoTracksSwitcherWithoutOutput", TwoTracksSwitcherWithoutOutput, 0, 2, true},
@@ -220,11 +275,183 @@ const CodeCase kDirectSoundCodes[] = {
     {"PreviewDecoderRefuses", ElecardRefuses, -412, 1, true},
     {"NoPreviewRenderer", NoVideoRenderer, -413, 1, true},
     {"PreviewRendererRefuses", VideoRendererRefuses, -414, 1, true},
+    {"PreviewRendererWithoutIn", VideoRendererInputIsVmrInput0, -414, 1, true},
 };
 
 class MpegCardDirectSoundCodes : public MpegCodes {};
 TEST_P(MpegCardDirectSoundCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kDirectSound); }
 INSTANTIATE_TEST_SUITE_P(Steps, MpegCardDirectSoundCodes, testing::ValuesIn(kDirectSoundCodes), recipe_test::CaseName);
+
+// The card splitter fed from the file and feeding the card's audio: the part modes 1 and 2 share.
+const std::vector<std::string> kSplitterToCard = {
+    "CoCreateInstance Filter Graph Manager ctx=1 = S_OK",
+    "CoCreateInstance PrimaryFileSource ctx=1 = S_OK",
+    "\"PrimaryFileSource\".Load(\"<path>\") = S_OK",
+    "CoCreateInstance CardSplitter ctx=1 = S_OK",
+    "AddFilter \"PrimaryFileSource\" PrimaryFileSource",
+    "AddFilter \"Track Switcher\" CardSplitter",
+    "ConnectDirect \"PrimaryFileSource\".\"Output\" -> \"Track Switcher\".\"Input\" = S_OK",
+    "AddFilter \"CardFilter\" CardFilter",
+    "ConnectDirect \"Track Switcher\".\"Audio\" -> \"CardFilter\".\"Audio In\" = S_OK",
+};
+// Source, demultiplexer, card and tee with the video on the card: the part modes 3 and 4 share.
+const std::vector<std::string> kDemuxVideoToCard = {
+    "CoCreateInstance Filter Graph Manager ctx=1 = S_OK",
+    "CoCreateInstance SecondaryFileSource ctx=1 = S_OK",
+    "\"SecondaryFileSource\".Load(\"<path>\") = S_OK",
+    "CoCreateInstance MainConceptDemux ctx=1 = S_OK",
+    "AddFilter \"MPG_Source_0\" SecondaryFileSource",
+    "AddFilter \"MainConcept_Demultiplexer\" MainConceptDemux",
+    "ConnectDirect \"MPG_Source_0\".\"Output\" -> \"MainConcept_Demultiplexer\".\"Input\" = S_OK",
+    "AddFilter \"Sigma_Designs_MPEG_2_hardware\" CardFilter",
+    "CoCreateInstance Infinite Pin Tee ctx=1 = S_OK",
+    "AddFilter \"VideoTee\" Infinite Pin Tee",
+    "ConnectDirect \"MainConcept_Demultiplexer\".\"Video\" -> \"VideoTee\".\"Input\" = S_OK",
+    "ConnectDirect \"VideoTee\".\"Output1\" -> \"Sigma_Designs_MPEG_2_hardware\".\"Video In\" = S_OK",
+};
+const std::vector<std::string> kDemuxPreview = {
+    "CoCreateInstance ElecardVideoDecoder ctx=1 = S_OK",
+    "AddFilter \"Elecard_Video_Decoder\" ElecardVideoDecoder",
+    "ConnectDirect \"VideoTee\".\"Output2\" -> \"Elecard_Video_Decoder\".\"In\" = S_OK",
+    "CoCreateInstance Video Renderer ctx=1 = S_OK",
+    "AddFilter \"Vod_Video_VMRRender\" Video Renderer",
+    "Connect \"Elecard_Video_Decoder\".\"Out\" -> \"Vod_Video_VMRRender\".\"In\" = S_OK",
+};
+std::vector<std::string> TwoTracksInto(const char* first, const char* second) {
+  return {
+      "CoCreateInstance StreamSwitcher ctx=1 = S_OK",
+      "AddFilter \"Track Switcher\" StreamSwitcher",
+      std::string("Connect \"MainConcept_Demultiplexer\".\"") + first + "\" -> \"Track Switcher\".\"Input 1\" = S_OK",
+      std::string("Connect \"MainConcept_Demultiplexer\".\"") + second + "\" -> \"Track Switcher\".\"Input 2\" = S_OK",
+  };
+}
+void TwoTracks(sim::World& w) { SetAudioOutputs(w, classes::MainConceptDemux, 2); }
+
+const BuildCase kCardPaths[] = {
+    {"DirectSplitterToCard", Mode::Card, vod::BuildMpegCardDirect,
+     Steps({kSplitterToCard, {"ConnectDirect \"Track Switcher\".\"Video\" -> \"CardFilter\".\"Video In\" = S_OK"}}),
+     NoChange, true},
+    {"PreviewThroughTheTee",
+     Mode::Card,
+     vod::BuildMpegCardPreview,
+     Steps({kSplitterToCard,
+            {
+                "CoCreateInstance Infinite Pin Tee ctx=1 = S_OK",
+                "AddFilter \"Infinite Pin Tee\" Infinite Pin Tee",
+                "ConnectDirect \"Track Switcher\".\"Video\" -> \"Infinite Pin Tee\".\"Input\" = S_OK",
+                "ConnectDirect \"Infinite Pin Tee\".\"Output1\" -> \"CardFilter\".\"Video In\" = S_OK",
+                "CoCreateInstance ElecardVideoDecoder ctx=1 = S_OK",
+                "AddFilter \"ElecardVideoDecoder\" ElecardVideoDecoder",
+                "ConnectDirect \"Infinite Pin Tee\".\"Output2\" -> \"ElecardVideoDecoder\".\"In\" = S_OK",
+                "CoCreateInstance Video Mixing Renderer 7 ctx=1 = S_OK",
+                "AddFilter \"Video Mixing Renderer 7\" Video Mixing Renderer 7",
+                "Connect \"ElecardVideoDecoder\".\"Out\" -> \"Video Mixing Renderer 7\".\"VMR Input0\" = S_OK",
+            }}),
+     NoChange,
+     true},
+    {"PreviewSecondChoices",
+     Mode::Card,
+     vod::BuildMpegCardPreview,
+     Steps({kSplitterToCard,
+            {
+                NotInstalled(classes::InfTee),
+                "CoCreateInstance FallbackTee ctx=1 = S_OK",
+                "AddFilter \"FallbackTee\" FallbackTee",
+                "ConnectDirect \"Track Switcher\".\"Video\" -> \"FallbackTee\".\"Input\" = S_OK",
+                "ConnectDirect \"FallbackTee\".\"Output1\" -> \"CardFilter\".\"Video In\" = S_OK",
+                NotInstalled(classes::ElecardVideoDecoder),
+                "CoCreateInstance FallbackVideoDecoder1 ctx=1 = S_OK",
+                "AddFilter \"FallbackVideoDecoder1\" FallbackVideoDecoder1",
+                "ConnectDirect \"FallbackTee\".\"Output2\" -> \"FallbackVideoDecoder1\".\"In\" = S_OK",
+                "CoCreateInstance Video Mixing Renderer 7 ctx=1 = S_OK",
+                "AddFilter \"Video Mixing Renderer 7\" Video Mixing Renderer 7",
+                "Connect \"FallbackVideoDecoder1\".\"Out\" -> \"Video Mixing Renderer 7\".\"VMR Input0\" = 0x80040217",
+                "RemoveFilter \"Video Mixing Renderer 7\"",
+                "CoCreateInstance Video Renderer ctx=1 = S_OK",
+                "AddFilter \"Video Renderer\" Video Renderer",
+                "Connect \"FallbackVideoDecoder1\".\"Out\" -> \"Video Renderer\".\"In\" = S_OK",
+            }}),
+     [](sim::World& w) {
+       NoTee(w);
+       NoElecard(w);
+       Refuse(w, classes::VideoMixingRenderer, L"VMR Input0");
+     },
+     true},
+    // Video Mixing Renderer 7 is asked for "VMR Input0" only: an "In" of its own is not taken.
+    {"PreviewLastChoices",
+     Mode::Card,
+     vod::BuildMpegCardPreview,
+     Steps({kSplitterToCard,
+            {
+                "CoCreateInstance Infinite Pin Tee ctx=1 = S_OK",
+                "AddFilter \"Infinite Pin Tee\" Infinite Pin Tee",
+                "ConnectDirect \"Track Switcher\".\"Video\" -> \"Infinite Pin Tee\".\"Input\" = S_OK",
+                "ConnectDirect \"Infinite Pin Tee\".\"Output1\" -> \"CardFilter\".\"Video In\" = S_OK",
+                NotInstalled(classes::ElecardVideoDecoder),
+                NotInstalled(classes::FallbackVideoDecoder1),
+                "CoCreateInstance FallbackVideoDecoder2 ctx=1 = S_OK",
+                "AddFilter \"FallbackVideoDecoder2\" FallbackVideoDecoder2",
+                "ConnectDirect \"Infinite Pin Tee\".\"Output2\" -> \"FallbackVideoDecoder2\".\"In\" = S_OK",
+                "CoCreateInstance Video Mixing Renderer 7 ctx=1 = S_OK",
+                "AddFilter \"Video Mixing Renderer 7\" Video Mixing Renderer 7",
+                "RemoveFilter \"Video Mixing Renderer 7\"",
+                "CoCreateInstance Video Renderer ctx=1 = S_OK",
+                "AddFilter \"Video Renderer\" Video Renderer",
+                "Connect \"FallbackVideoDecoder2\".\"Out\" -> \"Video Renderer\".\"In\" = S_OK",
+            }}),
+     [](sim::World& w) {
+       NoElecard(w);
+       w.Remove(classes::FallbackVideoDecoder1);
+       RenamePin(w, classes::VideoMixingRenderer, L"VMR Input0", L"In");
+     },
+     true},
+    {"PcmTwoTracksWithPreview",
+     Mode::Card,
+     vod::BuildMpegCardPcm,
+     Steps({kDemuxVideoToCard, TwoTracksInto("Audio 2", "Audio 1"),
+            {
+                "CoCreateInstance PcmSwapper ctx=1 = S_OK",
+                "AddFilter \"Sigma_Pcm_Swapper\" PcmSwapper",
+                "Connect \"Track Switcher\".\"Out\" -> \"Sigma_Pcm_Swapper\".\"Input\" = S_OK",
+                "ConnectDirect \"Sigma_Pcm_Swapper\".\"Output\" -> \"Sigma_Designs_MPEG_2_hardware\".\"Audio In\" = "
+                "S_OK",
+            },
+            kDemuxPreview}),
+     TwoTracks,
+     true},
+    {"PcmOneTrackNoWindow",
+     Mode::Card,
+     vod::BuildMpegCardPcm,
+     Steps({kDemuxVideoToCard,
+            {
+                "CoCreateInstance PcmSwapper ctx=1 = S_OK",
+                "AddFilter \"Sigma_Pcm_Swapper\" PcmSwapper",
+                "Connect \"MainConcept_Demultiplexer\".\"Audio\" -> \"Sigma_Pcm_Swapper\".\"Input\" = S_OK",
+                "ConnectDirect \"Sigma_Pcm_Swapper\".\"Output\" -> \"Sigma_Designs_MPEG_2_hardware\".\"Audio In\" = "
+                "S_OK",
+            }})},
+    {"DirectSoundTwoTracksWithPreview",
+     Mode::Card,
+     vod::BuildMpegCardDirectSound,
+     Steps({kDemuxVideoToCard, TwoTracksInto("Audio 1", "Audio 2"),
+            {
+                "CoCreateInstance DirectSound Renderer ctx=1 = S_OK",
+                "AddFilter \"Default_DirectSound_Device\" DirectSound Renderer",
+                "Connect \"Track Switcher\".\"Out\" -> \"Default_DirectSound_Device\".\"Audio Input pin (rendered)\" = "
+                "S_OK",
+            },
+            kDemuxPreview}),
+     TwoTracks,
+     true},
+    // Without a sound device the picture still reaches the card and the preview.
+    {"DirectSoundWithoutSoundDevice", Mode::Card, vod::BuildMpegCardDirectSound,
+     Steps({kDemuxVideoToCard, {NotInstalled(classes::DSoundRender)}, kDemuxPreview}),
+     [](sim::World& w) { w.Remove(classes::DSoundRender); }, true},
+};
+
+class MpegCardPaths : public MpegBuildSteps {};
+TEST_P(MpegCardPaths, CreatesAddsAndConnectsInTheRecipesOrder) { Run(); }
+INSTANTIATE_TEST_SUITE_P(Paths, MpegCardPaths, testing::ValuesIn(kCardPaths), RowName<BuildCase>);
 
 class MpegCardTest : public MpegTest {
  protected:
@@ -232,12 +459,18 @@ class MpegCardTest : public MpegTest {
   std::string CardName() const { return NameOfClass(Graph(), classes::CardFilter); }
 };
 
-TEST_F(MpegCardTest, DirectWithoutTheCardFilterStopsBeforeMakingAGraph) {
+TEST_F(MpegCardTest, DirectWithoutTheCardFilterStopsBeforeReplacingTheGraph) {
   Start(Mode::Soft);
   ASSERT_FALSE(vod::EngineState.CardFilter);
+  vod::GraphPrologue();
+  const vod::ComPtr<IGraphBuilder> graph = vod::EngineState.Graph;
+  const vod::ComPtr<IMediaControl> control = vod::EngineState.MediaControl;
+  ASSERT_TRUE(graph);
+  platform::TheJournal().Clear();
   EXPECT_EQ(vod::BuildMpegCardDirect(MediaFile("movie.vob")), -2);
-  EXPECT_FALSE(vod::EngineState.Graph);
-  EXPECT_FALSE(vod::EngineState.MediaControl);
+  EXPECT_EQ(vod::EngineState.Graph.Get(), graph.Get());
+  EXPECT_EQ(vod::EngineState.MediaControl.Get(), control.Get());
+  EXPECT_EQ(BuildSteps(), std::vector<std::string>{});
 }
 
 TEST_F(MpegCardTest, PreviewWithoutAShownWindowBuildsTheDirectGraph) {

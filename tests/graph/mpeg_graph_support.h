@@ -6,16 +6,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "graph/recipes.h"
 #include "recipe_harness.h"
 
 namespace mpeg_test {
 
 using recipe_test::CodeCase;
 using recipe_test::Mode;
+using recipe_test::NoChange;
+using recipe_test::WorldChange;
 
 // Names of the rows of a table of cases that carries them.
 template <class Row>
@@ -89,6 +95,37 @@ inline std::vector<std::string> ConnectionsByClass(const platform::GraphDescript
   return lines;
 }
 
+// What a build asked of the platform, in order: each creation, each file load (the path written as
+// <path>), each filter added under its final name (the graph manager's own, the class name, for one
+// added with no name), each connection, direct or intelligent, and each filter taken out again. What
+// an intelligent Connect does on its own through the filters it inserts is left out.
+inline std::vector<std::string> BuildSteps() {
+  constexpr std::string_view kLoad = ".Load(\"";
+  std::vector<std::string> steps;
+  for (std::string entry : platform::TheJournal().Entries()) {
+    if (entry.find("\"Intermediate ") != std::string::npos) continue;
+    const std::size_t load = entry.find(kLoad);
+    if (load != std::string::npos) {
+      const std::size_t path = load + kLoad.size();
+      entry.replace(path, entry.find('"', path) - path, "<path>");
+      steps.push_back(entry);
+      continue;
+    }
+    for (const char* kind : {"CoCreateInstance ", "AddFilter ", "ConnectDirect ", "Connect ", "RemoveFilter "}) {
+      if (entry.starts_with(kind)) {
+        steps.push_back(entry);
+        break;
+      }
+    }
+  }
+  return steps;
+}
+
+// The journal's creation entry for a class that is not installed.
+inline std::string NotInstalled(const CLSID& clsid) {
+  return "CoCreateInstance " + platform::GuidText(clsid) + " ctx=1 = " + platform::HresultText(REGDB_E_CLASSNOTREG);
+}
+
 // Opens a program stream with an MPEG output mode.
 class MpegTest : public recipe_test::RecipeTest {
  protected:
@@ -113,6 +150,44 @@ class MpegCodes : public MpegTest, public testing::WithParamInterface<CodeCase> 
     }
     CloseFileRm();
     EXPECT_EQ(platform::LiveObjectKinds(), alive);
+  }
+};
+
+// One main path of a recipe: the world, the windows and monitors, and the steps the recipe takes, run
+// on the recipe itself so that only its own work reaches the journal.
+struct BuildCase {
+  const char* name;
+  Mode mode;
+  std::int32_t (*recipe)(const std::string& path);
+  std::vector<std::string> steps;
+  WorldChange change = NoChange;
+  bool watch = false;  // a host window with watch mode on
+  bool two_monitors = false;
+};
+
+inline void PrintTo(const BuildCase& row, std::ostream* out) { *out << row.name; }
+
+// The parts of a row's steps, one after the other.
+inline std::vector<std::string> Steps(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> steps;
+  for (const std::vector<std::string>& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+  return steps;
+}
+
+class MpegBuildSteps : public MpegTest, public testing::WithParamInterface<BuildCase> {
+ protected:
+  void Run() {
+    const BuildCase& row = GetParam();
+    if (row.mode == Mode::Card) World().InstallCard();
+    row.change(World());
+    if (row.two_monitors) recipe_test::TwoMonitors(World());
+    Start(row.mode);
+    if (row.watch) WatchInHostWindow();
+    const std::string path = MediaFile("movie.vob");
+    platform::TheJournal().Clear();
+    EXPECT_EQ(row.recipe(path), 0) << Graph().Text();
+    EXPECT_EQ(BuildSteps(), row.steps);
+    ExpectCloseReleasesEverything();
   }
 };
 

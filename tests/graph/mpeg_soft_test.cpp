@@ -26,6 +26,8 @@ const CodeCase kSoftCodes[] = {
     {"DemultiplexerInputOfAnotherName",
      [](sim::World& w) { RenamePin(w, classes::MainConceptDemux, L"Input", L"Stream In"); }, -405},
     {"SourceOutputRefuses", [](sim::World& w) { Refuse(w, classes::PrimaryFileSource, L"Output"); }, -406},
+    // Without a graph manager nothing can be joined: the first connection fails.
+    {"NoGraphManager", [](sim::World& w) { w.Remove(classes::FilterGraph); }, -406, 0, true},
     {"NoVideoOutput", [](sim::World& w) { RemovePin(w, classes::MainConceptDemux, L"Video"); }, -407},
     {"NoVideoDecoder", [](sim::World& w) { w.Remove(classes::ElecardVideoDecoder); }, -411},
     {"VideoDecoderRefuses", [](sim::World& w) { Refuse(w, classes::ElecardVideoDecoder, L"In"); }, -412},
@@ -82,6 +84,80 @@ class MpegSoftCodes : public MpegCodes {};
 TEST_P(MpegSoftCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Soft, 1); }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MpegSoftCodes, testing::ValuesIn(kSoftCodes), recipe_test::CaseName);
+
+// Source, demultiplexer, video decoder and tee: the part every soft graph shares.
+const std::vector<std::string> kSoftVideoToTee = {
+    "CoCreateInstance Filter Graph Manager ctx=1 = S_OK",
+    "CoCreateInstance PrimaryFileSource ctx=1 = S_OK",
+    "\"PrimaryFileSource\".Load(\"<path>\") = S_OK",
+    "CoCreateInstance MainConceptDemux ctx=1 = S_OK",
+    "AddFilter \"MPG_Source_0\" PrimaryFileSource",
+    "AddFilter \"MainConcept_Demultiplexer\" MainConceptDemux",
+    "ConnectDirect \"MPG_Source_0\".\"Output\" -> \"MainConcept_Demultiplexer\".\"Input\" = S_OK",
+    "CoCreateInstance ElecardVideoDecoder ctx=1 = S_OK",
+    "AddFilter \"Elecard_Video_Decoder\" ElecardVideoDecoder",
+    "ConnectDirect \"MainConcept_Demultiplexer\".\"Video\" -> \"Elecard_Video_Decoder\".\"In\" = S_OK",
+    "CoCreateInstance Infinite Pin Tee ctx=1 = S_OK",
+    "AddFilter \"VideoTee\" Infinite Pin Tee",
+    "ConnectDirect \"Elecard_Video_Decoder\".\"Out\" -> \"VideoTee\".\"Input\" = S_OK",
+};
+const std::vector<std::string> kSoundToDirectSound = {
+    "CoCreateInstance DirectSound Renderer ctx=1 = S_OK",
+    "AddFilter \"Default_DirectSound_Device\" DirectSound Renderer",
+    "Connect \"Track Switcher\".\"Out\" -> \"Default_DirectSound_Device\".\"Audio Input pin (rendered)\" = S_OK",
+};
+
+const BuildCase kSoftPaths[] = {
+    {"TwoTracksBothWindows",
+     Mode::Soft,
+     vod::BuildMpegSoft,
+     Steps({kSoftVideoToTee,
+            {
+                "CoCreateInstance Video Mixing Renderer 9 ctx=1 = S_OK",
+                "AddFilter \"First Video Window\" Video Mixing Renderer 9",
+                "Connect \"VideoTee\".\"Output1\" -> \"First Video Window\".\"VMR Input0\" = S_OK",
+                "CoCreateInstance Video Mixing Renderer 9 ctx=1 = S_OK",
+                "AddFilter \"Second Video Window\" Video Mixing Renderer 9",
+                "Connect \"VideoTee\".\"Output2\" -> \"Second Video Window\".\"VMR Input0\" = S_OK",
+                "CoCreateInstance StreamSwitcher ctx=1 = S_OK",
+                "AddFilter \"Track Switcher\" StreamSwitcher",
+                "Connect \"MainConcept_Demultiplexer\".\"Audio 2\" -> \"Track Switcher\".\"Input 1\" = S_OK",
+                "Connect \"MainConcept_Demultiplexer\".\"Audio 1\" -> \"Track Switcher\".\"Input 2\" = S_OK",
+            },
+            kSoundToDirectSound}),
+     TwoTracks,
+     true,
+     true},
+    {"OneTrackNoWindows",
+     Mode::Soft,
+     vod::BuildMpegSoft,
+     Steps({kSoftVideoToTee,
+            {
+                "CoCreateInstance AudioDecoderFilter ctx=1 = S_OK",
+                "AddFilter \"AudioDecoder\" AudioDecoderFilter",
+                "Connect \"MainConcept_Demultiplexer\".\"Audio\" -> \"AudioDecoder\".\"In\" = S_OK",
+                "CoCreateInstance ChannelSelector ctx=1 = S_OK",
+                "AddFilter \"Track Switcher\" ChannelSelector",
+                "Connect \"AudioDecoder\".\"Out\" -> \"Track Switcher\".\"In\" = S_OK",
+            },
+            kSoundToDirectSound})},
+    {"NoAudioSecondScreenOnly",
+     Mode::Soft,
+     vod::BuildMpegSoft,
+     Steps({kSoftVideoToTee,
+            {
+                "CoCreateInstance Video Mixing Renderer 9 ctx=1 = S_OK",
+                "AddFilter \"Second Video Window\" Video Mixing Renderer 9",
+                "Connect \"VideoTee\".\"Output1\" -> \"Second Video Window\".\"VMR Input0\" = S_OK",
+            }}),
+     [](sim::World& w) { RemovePin(w, classes::MainConceptDemux, L"Audio"); },
+     false,
+     true},
+};
+
+class MpegSoftPaths : public MpegBuildSteps {};
+TEST_P(MpegSoftPaths, CreatesAddsAndConnectsInTheRecipesOrder) { Run(); }
+INSTANTIATE_TEST_SUITE_P(Paths, MpegSoftPaths, testing::ValuesIn(kSoftPaths), RowName<BuildCase>);
 
 class MpegSoftTest : public MpegTest {};
 

@@ -2,6 +2,8 @@
 // as the graph manager and the engine drive them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -278,6 +280,32 @@ TEST_F(FilterTest, FindPinMatchesTheExactName) {
   }
 }
 
+// A pin name one character longer than PIN_INFO holds with its terminator arrives cut and terminated,
+// and nothing past the name array is written.
+TEST_F(FilterTest, PinInfoCutsALongNameWithinTheStructure) {
+  const std::wstring long_name(MAX_PIN_NAME, L'p');
+  sim::FilterSpec spec;
+  spec.class_name = L"Long Names";
+  spec.pins = {sim::OutputPin(long_name, {types::kPcm})};
+  World().Install(kOfferer, spec);
+  const Ref<IBaseFilter> filter = Make(kOfferer);
+  const Ref<IPin> pin = PinOf(filter.Get(), long_name.c_str());
+  ASSERT_TRUE(pin);
+
+  constexpr unsigned char kUntouched = 0xA5;
+  struct {
+    PIN_INFO info;
+    unsigned char after[16];
+  } slot;
+  std::memset(&slot, kUntouched, sizeof slot);
+  ASSERT_EQ(pin->QueryPinInfo(&slot.info), S_OK);
+  slot.info.pFilter->Release();
+  EXPECT_EQ(std::wstring(slot.info.achName), long_name.substr(0, MAX_PIN_NAME - 1));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&slot);
+  const std::size_t end_of_name = offsetof(PIN_INFO, achName) + sizeof slot.info.achName;
+  for (std::size_t i = end_of_name; i < sizeof slot; ++i) EXPECT_EQ(bytes[i], kUntouched) << "byte " << i;
+}
+
 TEST_F(FilterTest, AHeldPinKeepsItsFilterAlive) {
   IPin* pin = nullptr;
   {
@@ -400,6 +428,11 @@ TEST_F(FilterTest, Vmr9IsWindowedUntilSetWindowlessBeforeConnection) {
   RECT destination{0, 0, 1280, 720};
   EXPECT_EQ(control->SetVideoPosition(nullptr, &destination), S_OK);
   EXPECT_EQ(control->SetVideoPosition(nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(control->GetNativeVideoSize(nullptr, nullptr, nullptr, nullptr), E_POINTER);
+  LONG width = -1, height = -1;
+  EXPECT_EQ(control->GetNativeVideoSize(&width, &height, nullptr, nullptr), S_OK);
+  EXPECT_EQ(width, 0);  // nothing connected yet
+  EXPECT_EQ(height, 0);
   EXPECT_TRUE(TheJournal().Contains("\"Video Mixing Renderer 9\".SetRenderingMode(2)"));
   EXPECT_TRUE(TheJournal().Contains("\"Video Mixing Renderer 9\".SetVideoPosition(NULL, {0, 0, 1280, 720})"));
 }

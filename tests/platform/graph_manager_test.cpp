@@ -106,7 +106,22 @@ class TestFilter final : public platform::BaseFilter {
     return Ref<IReferenceClock>::Adopt(clock);
   }
 
+  // Every state the graph told the filter to enter, in order.
+  STDMETHOD(Stop)() override {
+    transitions.push_back(State_Stopped);
+    return BaseFilter::Stop();
+  }
+  STDMETHOD(Pause)() override {
+    transitions.push_back(State_Paused);
+    return BaseFilter::Pause();
+  }
+  STDMETHOD(Run)(REFERENCE_TIME start) override {
+    transitions.push_back(State_Running);
+    return BaseFilter::Run(start);
+  }
+
   RecordingAudio audio;
+  std::vector<FILTER_STATE> transitions;
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -579,6 +594,28 @@ TEST_F(GraphManagerTest, ConnectChecksThePinsBeforeTryingAnything) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Source", "Renderer", "Busy"}));
 }
 
+// A graph that is not stopped takes no new connections, and intelligent Connect tries nothing in it that
+// it could not take out again.
+TEST_F(GraphManagerTest, ConnectRefusesAGraphThatIsNotStopped) {
+  Register(Converter(kVideoDecoderClass, L"Video Decoder", kCompressedVideo, kPictures), true, 0x600000);
+  TestFilter* source = Add(Source(), L"Source");
+  TestFilter* renderer = Add(Renderer(), L"Renderer");
+  const Ref<IMediaControl> control = Query<IMediaControl>(IID_IMediaControl);
+  for (const auto change : {&IMediaControl::Run, &IMediaControl::Pause}) {
+    ASSERT_EQ((control.Get()->*change)(), S_OK);
+    TheJournal().Clear();
+    EXPECT_EQ(graph_->Connect(source->Pin(L"Video"), renderer->Pin(L"In")), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(graph_->ConnectDirect(source->Pin(L"Video"), renderer->Pin(L"In"), nullptr), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Source", "Renderer"}));
+    EXPECT_FALSE(IsConnected(source->Pin(L"Video")));
+    EXPECT_EQ(TheJournal().Entries(),
+              (std::vector<std::string>{"Connect \"Source\".\"Video\" -> \"Renderer\".\"In\" = 0x80040224",
+                                        "ConnectDirect \"Source\".\"Video\" -> \"Renderer\".\"In\" = 0x80040224"}));
+  }
+  ASSERT_EQ(control->Stop(), S_OK);
+  EXPECT_EQ(graph_->Connect(source->Pin(L"Video"), renderer->Pin(L"In")), S_OK);
+}
+
 // --- transport and positions ------------------------------------------------------------------------
 
 TEST_F(GraphManagerTest, TransportMovesThePositionWithTheClockOnlyWhileRunning) {
@@ -631,6 +668,10 @@ TEST_F(GraphManagerTest, TransportMovesThePositionWithTheClockOnlyWhileRunning) 
     EXPECT_EQ(current, step.position);
   }
   EXPECT_EQ(TheJournal().Entries(), calls);
+  // Between stopped and running the filters pass through paused, both ways.
+  const std::vector<FILTER_STATE> told = {State_Paused, State_Running, State_Paused,  State_Running,
+                                          State_Paused, State_Stopped, State_Paused, State_Running};
+  for (TestFilter* filter : filters) EXPECT_EQ(filter->transitions, told);
 }
 
 TEST_F(GraphManagerTest, SeekingWhileRunningRestartsTheRunFromTheNewPosition) {
@@ -656,6 +697,22 @@ TEST_F(GraphManagerTest, SeekingWhileRunningRestartsTheRunFromTheNewPosition) {
   ASSERT_EQ(seeking->GetPositions(&current, &stop), S_OK);
   EXPECT_EQ(current, new_stop);
   EXPECT_EQ(stop, new_stop);
+}
+
+TEST_F(GraphManagerTest, AClockSetBackNeverMakesThePositionNegative) {
+  FilterPlan source = Source();
+  source.duration = 10 * kSecond;
+  Add(source, L"Source");
+  const Ref<IMediaControl> control = Query<IMediaControl>(IID_IMediaControl);
+  const Ref<IMediaSeeking> seeking = Query<IMediaSeeking>(IID_IMediaSeeking);
+  time_.now = 5 * kSecond;
+  LONGLONG target = 2 * kSecond;
+  ASSERT_EQ(seeking->SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  time_.now = 1 * kSecond;
+  LONGLONG current = -1;
+  ASSERT_EQ(seeking->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, 0);
 }
 
 TEST_F(GraphManagerTest, SetPositionsHonoursEachPositioningFlag) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -222,41 +223,52 @@ TEST_F(WorldTest, StreamSelectCountsAndJournalsEveryEnable) {
   EXPECT_EQ(select->Info(3, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr), S_FALSE);
 }
 
-// The engine's own declarations of the device interfaces reach the methods it means: the test calls
-// through them, so a slot out of place shows as the wrong journal entry.
-TEST_F(WorldTest, DeviceInterfacesAnswerAtTheEnginesMethodPositions) {
+// Calls vtable slot `slot` of the object's `iid` interface with one argument, as a caller compiled against
+// the device's own declaration would, so the test depends on no declaration of ours.
+template <class Arg>
+HRESULT CallSlot(IUnknown* object, REFIID iid, std::size_t slot, Arg arg) {
+  void* iface = nullptr;
+  if (!object || object->QueryInterface(iid, &iface) != S_OK || !iface) return E_NOINTERFACE;
+  using Method = HRESULT (*)(void*, Arg);
+  void* const* vtable = *static_cast<void* const* const*>(iface);
+  const HRESULT hr = reinterpret_cast<Method>(vtable[slot])(iface, arg);
+  static_cast<IUnknown*>(iface)->Release();
+  return hr;
+}
+
+// The simulated card and channel selector answer at the devices' slots: the methods are counted after
+// IUnknown's three, so the fourth is slot 6. A slot out of place shows as the wrong journal entry.
+TEST_F(WorldTest, DeviceInterfacesAnswerAtTheDevicesSlots) {
   World().InstallCard();
   const Ref<IBaseFilter> card = Make(classes::CardFilter);
   const Ref<IBaseFilter> selector = Make(classes::ChannelSelector);
+  LONG mode = 1;
   struct Case {
     const char* name;
     std::function<HRESULT()> call;
+    HRESULT hr;
     std::string entry;
   };
   const Case cases[] = {
-      {"audio mode",
-       [&] { return As<vod::ICardAudioMode>(card.Get(), vod::iid::CardAudioMode)->SetAudioMode(2); },
+      {"audio mode, fourth method", [&] { return CallSlot(card.Get(), vod::iid::CardAudioMode, 6, LONG{2}); }, S_OK,
        "\"CardFilter\".SetAudioMode(2)"},
-      {"brightness", [&] { return As<vod::ICardPicture>(card.Get(), vod::iid::CardPicture)->SetBrightness(40); },
+      {"brightness, first method", [&] { return CallSlot(card.Get(), vod::iid::CardPicture, 3, LONG{40}); }, S_OK,
        "\"CardFilter\".SetBrightness(40)"},
-      {"saturation", [&] { return As<vod::ICardPicture>(card.Get(), vod::iid::CardPicture)->SetSaturation(-5); },
+      {"saturation, third method", [&] { return CallSlot(card.Get(), vod::iid::CardPicture, 5, LONG{-5}); }, S_OK,
        "\"CardFilter\".SetSaturation(-5)"},
-      {"contrast", [&] { return As<vod::ICardPicture>(card.Get(), vod::iid::CardPicture)->SetContrast(77); },
+      {"contrast, fifth method", [&] { return CallSlot(card.Get(), vod::iid::CardPicture, 7, LONG{77}); }, S_OK,
        "\"CardFilter\".SetContrast(77)"},
-      {"channel mode",
-       [&] {
-         LONG mode = 1;
-         return As<vod::IChannelMode>(selector.Get(), vod::iid::ChannelMode)->SetChannelMode(&mode);
-       },
+      {"channel mode, fifth method", [&] { return CallSlot(selector.Get(), vod::iid::ChannelMode, 7, &mode); }, S_OK,
        "\"ChannelSelector\".SetChannelMode(1)"},
-      {"a slot the engine never calls",
-       [&] { return As<vod::ICardPicture>(card.Get(), vod::iid::CardPicture)->Unused2(9); },
-       "\"CardFilter\".CardPictureReserved2(9)"},
+      {"a slot the engine never calls", [&] { return CallSlot(card.Get(), vod::iid::CardPicture, 4, LONG{9}); },
+       E_NOTIMPL, "\"CardFilter\".CardPictureReserved2(9)"},
+      {"the last slot the engine declares", [&] { return CallSlot(card.Get(), vod::iid::CardPicture, 8, LONG{3}); },
+       E_NOTIMPL, "\"CardFilter\".CardPictureReserved6(3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TheJournal().Clear();
-    c.call();
+    EXPECT_EQ(c.call(), c.hr);
     EXPECT_EQ(TheJournal().Entries(), std::vector<std::string>{c.entry});
   }
 }
@@ -269,6 +281,17 @@ TEST_F(WorldTest, SourcesReportTheWorldsMediaDurationToTheGraph) {
   LONGLONG duration = 0;
   ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
   EXPECT_EQ(duration, 25 * 10'000'000LL);
+  // The source says so: it can report its duration and stop position, and nothing it cannot do.
+  const Ref<IBaseFilter> source = Make(classes::MatroskaSource);
+  const Ref<IMediaSeeking> own = As<IMediaSeeking>(source.Get(), IID_IMediaSeeking);
+  ASSERT_TRUE(own);
+  constexpr DWORD kCanGetStopPos = 0x10, kCanGetDuration = 0x20, kCanPlayBackwards = 0x40, kReserved = 0x100;
+  DWORD caps = 0;
+  ASSERT_EQ(own->GetCapabilities(&caps), S_OK);
+  EXPECT_EQ(caps & (kCanGetStopPos | kCanGetDuration), kCanGetStopPos | kCanGetDuration);
+  EXPECT_EQ(caps & (kCanPlayBackwards | kReserved), 0u);
+  DWORD asked = kCanGetDuration;
+  EXPECT_EQ(own->CheckCapabilities(&asked), S_OK);
 }
 
 // --- the default world in the recipes' graphs ------------------------------------------------------

@@ -53,12 +53,13 @@ std::int32_t VideoToCard(IPin* video) {
 }
 
 // The preview's first choice, Video Mixing Renderer 7; taken out again when it will not connect.
-bool ConnectVmr7Preview(IPin* decoded) {
+bool ConnectVmr7Preview(IBaseFilter* decoder) {
   ComPtr<IBaseFilter> renderer;
   if (!CreateFilter(clsid::VideoMixingRenderer, renderer)) return false;
   AddFilter(renderer.Get(), nullptr);
+  ComPtr<IPin> decoder_output = FindPin(decoder, {L"Out"});
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"VMR Input0"});
-  if (ConnectPins(decoded, input.Get())) return true;
+  if (ConnectPins(decoder_output.Get(), input.Get())) return true;
   if (EngineState.Graph) EngineState.Graph->RemoveFilter(renderer.Get());
   return false;
 }
@@ -112,11 +113,11 @@ std::int32_t BuildMpegCardPreview(const std::string& path) {
   ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
   if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return -12;
 
-  ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
-  if (!ConnectVmr7Preview(decoder_output.Get())) {
+  if (!ConnectVmr7Preview(decoder.Get())) {
     ComPtr<IBaseFilter> renderer;
     if (!CreateFilter(clsid::VideoRenderer, renderer)) return -13;
     AddFilter(renderer.Get(), nullptr);
+    ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
     ComPtr<IPin> renderer_input = FindPin(renderer.Get(), {L"In"});
     if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return -14;
   }
