@@ -1,0 +1,11 @@
+// The windowed video renderers (Video Mixing Renderer 7, the Video Renderer): a scripted filter whose
+// window the graph reaches through IVideoWindow. Only their pins differ.
+#pragma once
+
+#include "platform/sim/world.h"
+
+namespace platform::filters {
+
+HRESULT CreateWindowedRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+
+}  // namespace platform::filters
