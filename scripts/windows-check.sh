@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows product's check: builds the 32-bit DLL with mingw-w64, checks its export and import tables,
 # and runs the smoke host under Wine (tests/wine/run-smoke.sh). Self-contained; run as root.
+# VOD_WIN32_BUILD names another build folder (default build-win32); the Wine prefix lives inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --windows
 
-build=build-win32
+build=${VOD_WIN32_BUILD:-build-win32}
 jobs=${VOD_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target vodengine smoke_host vodplay -j"$jobs"

@@ -18,6 +18,9 @@ export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 # No Mono or Gecko installers: the prefix is made in seconds and never waits for a dialog.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the ANSI code page from the locale: this one gives 1252, which the host's path checks rely
+# on, and UTF-8 names on the Linux side.
+export LC_ALL=C.UTF-8
 unset DISPLAY
 
 passed=0

@@ -8,6 +8,7 @@
  * that never frees the library does; the process must still exit cleanly. */
 #include <windows.h>
 #include <objbase.h>
+#include <dshow.h>
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -89,22 +90,70 @@ static void SpoilPresets(void) {
   }
 }
 
+/* Leaves neither key nor its parents behind, so that the next load has to create them. */
+static void DeletePresetKeys(void) {
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\AC3Filter");
+  RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\DSP-worx");
+}
+
+/* A non-volatile key cannot be created under a volatile one, so the decoder's preset key cannot be
+ * created while this parent stands in for the missing "preset" key. */
+static int MakeAc3KeyUncreatable(void) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\AC3Filter\\preset", 0, NULL, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                      NULL, &key, NULL) != ERROR_SUCCESS)
+    return 0;
+  RegCloseKey(key);
+  return 1;
+}
+
+static int KeyExists(const char *key_path) {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, key_path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  RegCloseKey(key);
+  return 1;
+}
+
+/* A preset's value when it is a REG_DWORD of four bytes, else -1. */
+static long ReadPreset(const char *key_path, const char *name) {
+  HKEY key;
+  DWORD type = 0, data = 0, size = sizeof data;
+  LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, key_path, 0, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return -1;
+  status = RegQueryValueExA(key, name, NULL, &type, (BYTE *)&data, &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof data ? (long)data : -1;
+}
+
 static void CheckPresets(const char *when) {
   size_t i;
   for (i = 0; i < sizeof kPresets / sizeof kPresets[0]; ++i) {
     char what[160];
-    HKEY key;
-    DWORD type = 0, data = 0, size = sizeof data;
-    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, kPresets[i].key, 0, KEY_READ, &key);
-    if (status == ERROR_SUCCESS) {
-      status = RegQueryValueExA(key, kPresets[i].name, NULL, &type, (BYTE *)&data, &size);
-      RegCloseKey(key);
-    }
     snprintf(what, sizeof what, "%s: HKCU\\%s \"%s\" is REG_DWORD %lu", when, kPresets[i].key, kPresets[i].name,
              (unsigned long)kPresets[i].value);
-    Check(status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof data && data == kPresets[i].value, what,
-          "status %ld, type %lu, size %lu, value %lu", (long)status, (unsigned long)type, (unsigned long)size,
-          (unsigned long)data);
+    CheckInt(what, ReadPreset(kPresets[i].key, kPresets[i].name), (long)kPresets[i].value);
+  }
+}
+
+/* The library names its keys with a trailing backslash. The values must land in the key itself, not in
+ * a nameless key below it. */
+static void CheckPresetKeysHaveNoSubkeys(const char *when) {
+  const char *keys[2];
+  size_t i;
+  keys[0] = kAc3Key;
+  keys[1] = kDspKey;
+  for (i = 0; i < 2; ++i) {
+    char what[160];
+    HKEY key;
+    DWORD subkeys = 12345, values = 0;
+    LONG status = RegOpenKeyExA(HKEY_CURRENT_USER, keys[i], 0, KEY_READ, &key);
+    if (status == ERROR_SUCCESS) {
+      status = RegQueryInfoKeyA(key, NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL, NULL);
+      RegCloseKey(key);
+    }
+    snprintf(what, sizeof what, "%s: HKCU\\%s has no subkey", when, keys[i]);
+    Check(status == ERROR_SUCCESS && subkeys == 0, what, "status %ld, %lu subkey(s), %lu value(s)", (long)status,
+          (unsigned long)subkeys, (unsigned long)values);
   }
 }
 
@@ -165,9 +214,11 @@ static int FormCount(void) {
   return count;
 }
 
+/* Bounded: a window that never validates its paint would otherwise keep this loop busy for ever. */
 static void PumpMessages(void) {
   MSG message;
-  while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+  int budget = 10000;
+  while (budget-- > 0 && PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -200,15 +251,67 @@ static void CheckForm(const MonitorList *monitors) {
         "the form is a visible borderless popup", "style 0x%08lx", (unsigned long)style);
   Check(GetWindow(form, GW_OWNER) == NULL, "the form has no owner", "owned by %p", (void *)GetWindow(form, GW_OWNER));
 
+  Check(GetWindowThreadProcessId(form, NULL) == GetCurrentThreadId(), "the form is a window of the calling thread",
+        "it belongs to thread %lu", (unsigned long)GetWindowThreadProcessId(form, NULL));
+
   /* No graph yet: painting draws nothing and the background is erased in black. */
   InvalidateRect(form, NULL, TRUE);
   UpdateWindow(form);
+  Check(!GetUpdateRect(form, NULL, FALSE), "the form's paint handler begins and ends painting",
+        "the window is still invalid after its paint");
   PumpMessages();
   dc = GetDC(form);
   centre = GetPixel(dc, client.right / 2, client.bottom / 2);
   ReleaseDC(form, dc);
   Check(centre == RGB(0, 0, 0), "the form paints black while no graph exists", "pixel 0x%06lx",
         (unsigned long)centre);
+}
+
+/* Whether `upper` lies above `lower` in the z-order of top-level windows. */
+static int IsAbove(HWND upper, HWND lower) {
+  HWND window;
+  for (window = GetWindow(lower, GW_HWNDPREV); window; window = GetWindow(window, GW_HWNDPREV))
+    if (window == upper) return 1;
+  return 0;
+}
+
+static HWND CreateCover(const RECT *bounds) {
+  WNDCLASSA window_class;
+  memset(&window_class, 0, sizeof window_class);
+  window_class.lpfnWndProc = DefWindowProcA;
+  window_class.hInstance = GetModuleHandleA(NULL);
+  window_class.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  window_class.lpszClassName = "SmokeCover";
+  RegisterClassA(&window_class);
+  return CreateWindowExA(0, "SmokeCover", "cover", WS_POPUP | WS_VISIBLE, bounds->left, bounds->top,
+                         bounds->right - bounds->left, bounds->bottom - bounds->top, NULL, NULL,
+                         window_class.hInstance, NULL);
+}
+
+/* Every InitDriverRm in Soft mode shows the one form again and brings it to the front, without moving it. */
+static void CheckShownAgain(const Engine *engine, const MonitorList *monitors) {
+  HWND form = FindWindowA(NULL, "VideoWinFrm"), cover;
+  RECT bounds = {0, 0, 0, 0};
+
+  if (!form) return;
+  cover = CreateCover(&monitors->bounds[1]);
+  PumpMessages();
+  Check(cover != NULL && IsAbove(cover, form), "a window of the host now covers the form", "it does not");
+  CheckInt("InitDriverRm again = 1", engine->InitDriverRm(), 1);
+  PumpMessages();
+  CheckInt("a second InitDriverRm leaves exactly one form", FormCount(), 1);
+  Check(IsAbove(form, cover), "the second InitDriverRm brings the form in front of the host's window",
+        "the form stays behind it");
+  GetWindowRect(form, &bounds);
+  Check(SameRect(&bounds, &monitors->bounds[1]), "and leaves it on monitor 1", "window %ld,%ld-%ld,%ld",
+        bounds.left, bounds.top, bounds.right, bounds.bottom);
+
+  ShowWindow(form, SW_HIDE);
+  CheckInt("InitDriverRm with the form hidden = 1", engine->InitDriverRm(), 1);
+  PumpMessages();
+  Check(IsWindowVisible(form), "and the form is visible again", "it stays hidden");
+  if (cover) DestroyWindow(cover);
+  PumpMessages();
 }
 
 /* ---- media ------------------------------------------------------------------------------------------ */
@@ -295,6 +398,210 @@ static void CheckFileAccess(const Engine *engine, const char *dir) {
   CopyFileA(wav, ansi_named, FALSE);
   CheckInt("OpenFileRm(\"wave \\xe9t\\xe9.bin\") = -1: an ANSI path reaches the file",
            engine->OpenFileRm(ansi_named, 1), -1);
+
+}
+
+/* ---- the path as DirectShow receives it --------------------------------------------------------------- */
+
+/* The MPEG recipe's file source, stood in for by this host: the class is registered in this process only,
+ * for as long as the check runs. Its Load accepts exactly the wide name it expects, and it counts its
+ * references so that the check sees the engine release it. */
+static const CLSID kPrimaryFileSource = {0x90098673, 0x771A, 0x4226, {0x89, 0xE1, 0x36, 0xC3, 0xA3, 0xF0, 0x50, 0xC6}};
+static const IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+static const IID kIidClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+static const IID kIidPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+static const IID kIidMediaFilter = {0x56A86899, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+static const IID kIidBaseFilter = {0x56A86895, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+static const IID kIidFileSourceFilter = {0x56A868A6, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+typedef struct {
+  IBaseFilter filter;
+  IFileSourceFilter file_source;
+  LONG references;
+  WCHAR expected[MAX_PATH];
+  WCHAR loaded[MAX_PATH];
+  int loads;
+} SourceStandIn;
+
+static SourceStandIn stand_in;
+
+static HRESULT STDMETHODCALLTYPE StandInQueryInterface(IBaseFilter *self, REFIID iid, void **out) {
+  (void)self;
+  if (IsEqualGUID(iid, &kIidUnknown) || IsEqualGUID(iid, &kIidPersist) || IsEqualGUID(iid, &kIidMediaFilter) ||
+      IsEqualGUID(iid, &kIidBaseFilter)) {
+    *out = &stand_in.filter;
+  } else if (IsEqualGUID(iid, &kIidFileSourceFilter)) {
+    *out = &stand_in.file_source;
+  } else {
+    *out = NULL;
+    return E_NOINTERFACE;
+  }
+  InterlockedIncrement(&stand_in.references);
+  return S_OK;
+}
+static ULONG STDMETHODCALLTYPE StandInAddRef(IBaseFilter *self) {
+  (void)self;
+  return (ULONG)InterlockedIncrement(&stand_in.references);
+}
+static ULONG STDMETHODCALLTYPE StandInRelease(IBaseFilter *self) {
+  (void)self;
+  return (ULONG)InterlockedDecrement(&stand_in.references);
+}
+static HRESULT STDMETHODCALLTYPE StandInClassId(IBaseFilter *self, CLSID *clsid) {
+  (void)self;
+  *clsid = kPrimaryFileSource;
+  return S_OK;
+}
+static HRESULT STDMETHODCALLTYPE StandInNoArgs(IBaseFilter *self) {
+  (void)self;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInRun(IBaseFilter *self, REFERENCE_TIME start) {
+  (void)self;
+  (void)start;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInGetState(IBaseFilter *self, DWORD timeout, FILTER_STATE *state) {
+  (void)self;
+  (void)timeout;
+  (void)state;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInSetSyncSource(IBaseFilter *self, IReferenceClock *clock) {
+  (void)self;
+  (void)clock;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInGetSyncSource(IBaseFilter *self, IReferenceClock **clock) {
+  (void)self;
+  *clock = NULL;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInEnumPins(IBaseFilter *self, IEnumPins **pins) {
+  (void)self;
+  *pins = NULL;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInFindPin(IBaseFilter *self, LPCWSTR name, IPin **pin) {
+  (void)self;
+  (void)name;
+  *pin = NULL;
+  return VFW_E_NOT_FOUND;
+}
+static HRESULT STDMETHODCALLTYPE StandInFilterInfo(IBaseFilter *self, FILTER_INFO *info) {
+  (void)self;
+  (void)info;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInJoin(IBaseFilter *self, IFilterGraph *graph, LPCWSTR name) {
+  (void)self;
+  (void)graph;
+  (void)name;
+  return E_NOTIMPL;
+}
+static HRESULT STDMETHODCALLTYPE StandInVendorInfo(IBaseFilter *self, LPWSTR *info) {
+  (void)self;
+  *info = NULL;
+  return E_NOTIMPL;
+}
+
+static IBaseFilterVtbl stand_in_filter_methods = {
+    StandInQueryInterface, StandInAddRef, StandInRelease, StandInClassId, StandInNoArgs, StandInNoArgs,
+    StandInRun, StandInGetState, StandInSetSyncSource, StandInGetSyncSource, StandInEnumPins, StandInFindPin,
+    StandInFilterInfo, StandInJoin, StandInVendorInfo};
+
+static HRESULT STDMETHODCALLTYPE SourceQueryInterface(IFileSourceFilter *self, REFIID iid, void **out) {
+  (void)self;
+  return StandInQueryInterface(&stand_in.filter, iid, out);
+}
+static ULONG STDMETHODCALLTYPE SourceAddRef(IFileSourceFilter *self) {
+  (void)self;
+  return StandInAddRef(&stand_in.filter);
+}
+static ULONG STDMETHODCALLTYPE SourceRelease(IFileSourceFilter *self) {
+  (void)self;
+  return StandInRelease(&stand_in.filter);
+}
+static HRESULT STDMETHODCALLTYPE SourceLoad(IFileSourceFilter *self, LPCOLESTR name, const AM_MEDIA_TYPE *type) {
+  (void)self;
+  (void)type;
+  ++stand_in.loads;
+  lstrcpynW(stand_in.loaded, name ? name : L"(null)", MAX_PATH);
+  return name && lstrcmpW(name, stand_in.expected) == 0 ? S_OK : E_FAIL;
+}
+static HRESULT STDMETHODCALLTYPE SourceCurFile(IFileSourceFilter *self, LPOLESTR *name, AM_MEDIA_TYPE *type) {
+  (void)self;
+  (void)type;
+  *name = NULL;
+  return E_NOTIMPL;
+}
+
+static IFileSourceFilterVtbl stand_in_source_methods = {SourceQueryInterface, SourceAddRef, SourceRelease,
+                                                        SourceLoad, SourceCurFile};
+
+static HRESULT STDMETHODCALLTYPE FactoryQueryInterface(IClassFactory *self, REFIID iid, void **out) {
+  if (IsEqualGUID(iid, &kIidUnknown) || IsEqualGUID(iid, &kIidClassFactory)) {
+    *out = self;
+    return S_OK;
+  }
+  *out = NULL;
+  return E_NOINTERFACE;
+}
+static ULONG STDMETHODCALLTYPE FactoryAddRef(IClassFactory *self) {
+  (void)self;
+  return 2;
+}
+static ULONG STDMETHODCALLTYPE FactoryRelease(IClassFactory *self) {
+  (void)self;
+  return 1;
+}
+static HRESULT STDMETHODCALLTYPE FactoryCreate(IClassFactory *self, IUnknown *outer, REFIID iid, void **out) {
+  (void)self;
+  *out = NULL;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  return StandInQueryInterface(&stand_in.filter, iid, out);
+}
+static HRESULT STDMETHODCALLTYPE FactoryLock(IClassFactory *self, BOOL lock) {
+  (void)self;
+  (void)lock;
+  return S_OK;
+}
+
+static IClassFactoryVtbl stand_in_factory_methods = {FactoryQueryInterface, FactoryAddRef, FactoryRelease,
+                                                     FactoryCreate, FactoryLock};
+static IClassFactory stand_in_factory = {&stand_in_factory_methods};
+
+/* Paths arrive in the ANSI code page. In code page 1252 the byte 0x80 is the euro sign, which neither a
+ * plain widening of the bytes nor UTF-8 gives: the source's Load sees the right name only when the engine
+ * converts from the ANSI code page. Then the recipe goes on to the demultiplexer, which is not
+ * registered (-404); with any other name Load fails (-403). */
+static void CheckPathReachesSource(const Engine *engine, const char *dir) {
+  static const WCHAR kExpectedName[] = L"\\program \x20AC\x00E9.vob";
+  char vob[MAX_PATH], ansi_named[MAX_PATH];
+  DWORD cookie = 0;
+  int length;
+
+  CheckInt("the ANSI code page is 1252 (the run pins the locale)", (long)GetACP(), 1252);
+  MediaPath(vob, sizeof vob, dir, "program.vob");
+  MediaPath(ansi_named, sizeof ansi_named, dir, "program \x80\xe9.vob");
+  CopyFileA(vob, ansi_named, FALSE);
+
+  memset(&stand_in, 0, sizeof stand_in);
+  stand_in.filter.lpVtbl = &stand_in_filter_methods;
+  stand_in.file_source.lpVtbl = &stand_in_source_methods;
+  length = MultiByteToWideChar(CP_ACP, 0, dir, -1, stand_in.expected, MAX_PATH - 20);
+  if (length > 0) memcpy(stand_in.expected + length - 1, kExpectedName, sizeof kExpectedName);
+
+  Check(CoRegisterClassObject(&kPrimaryFileSource, (IUnknown *)&stand_in_factory, CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &cookie) == S_OK,
+        "the host registers its stand-in for the MPEG file source", "it could not");
+  CheckInt("OpenFileRm(\"program \\x80\\xe9.vob\") = -404: the source loaded the file, the demultiplexer is missing",
+           engine->OpenFileRm(ansi_named, 1), -404);
+  Check(stand_in.loads == 1 && lstrcmpW(stand_in.loaded, stand_in.expected) == 0,
+        "the source's Load received the path converted from the ANSI code page", "%d load(s), last name %ls",
+        stand_in.loads, stand_in.loaded);
+  CheckInt("and the engine released every reference to the source", stand_in.references, 0);
+  if (cookie) CoRevokeClassObject(cookie);
 }
 
 /* ---- COM apartments ---------------------------------------------------------------------------------- */
@@ -384,7 +691,7 @@ static int ExitLoaded(const Engine *engine, const char *dir) {
 int main(int argc, char **argv) {
   Engine engine;
   MonitorList monitors;
-  char missing[MAX_PATH];
+  char missing[MAX_PATH], device[MAX_PATH];
   int i, had_form, exit_loaded;
   const char *dir;
 
@@ -423,8 +730,7 @@ int main(int argc, char **argv) {
   PumpMessages();
   if (monitors.count >= 2) {
     CheckForm(&monitors);
-    CheckInt("InitDriverRm again = 1", engine.InitDriverRm(), 1);
-    CheckInt("a second InitDriverRm leaves exactly one form", FormCount(), 1);
+    CheckShownAgain(&engine, &monitors);
   } else {
     CheckInt("with one monitor no form \"VideoWinFrm\" exists", FormCount(), 0);
   }
@@ -443,10 +749,16 @@ int main(int argc, char **argv) {
   CheckInt("OpenFileRm(missing path) = -100", engine.OpenFileRm(missing, 1), -100);
   CheckInt("OpenFileRm(NULL) = -100", engine.OpenFileRm(NULL, 1), -100);
   CheckInt("OpenFileRm(a directory) = -100", engine.OpenFileRm(dir, 1), -100);
+  /* Device names answer with file attributes, but a device is no media file (else -401: read as Other). */
+  CheckInt("OpenFileRm(\"NUL\") = -100: a device is not a file", engine.OpenFileRm("NUL", 1), -100);
+  MediaPath(device, sizeof device, dir, "nul.vob");
+  CheckInt("OpenFileRm(\"MEDIA\\nul.vob\") = -100: the device name inside a folder", engine.OpenFileRm(device, 1),
+           -100);
   CheckInt("GetMediaStateRm after those = 5", engine.GetMediaStateRm(), 5);
 
   CheckMediaCodes(&engine, dir);
   CheckFileAccess(&engine, dir);
+  CheckPathReachesSource(&engine, dir);
 
   CheckInt("SetB_S_CRm(10, 20, 30) without the card = -1", engine.SetB_S_CRm(10, 20, 30), -1);
   CheckCallingConvention(&engine, missing);
@@ -461,13 +773,34 @@ int main(int argc, char **argv) {
   PumpMessages();
   if (had_form) CheckInt("the form's window is gone with the library", FormCount(), 0);
 
-  /* A second load writes the presets again over what was stored meanwhile. */
-  SpoilPresets();
+  /* A second load finds neither key, nor their parents, and creates them. */
+  DeletePresetKeys();
   engine.module = LoadLibraryA("vodengine.dll");
   Check(engine.module != NULL, "LoadLibraryA a second time", "error %lu", (unsigned long)GetLastError());
   if (engine.module) {
-    CheckPresets("after the second load");
+    CheckPresets("after a load that created the keys");
+    CheckPresetKeysHaveNoSubkeys("after a load that created the keys");
     Check(FreeLibrary(engine.module), "FreeLibrary a second time", "error %lu", (unsigned long)GetLastError());
   }
+
+  /* A third load cannot create the decoder's key: it passes over those values, still writes the DSP
+   * filter's settings over what was stored meanwhile, and loads. */
+  DeletePresetKeys();
+  Check(MakeAc3KeyUncreatable(), "a volatile key stands where the decoder's preset key would go", "error");
+  SpoilPresets();
+  Check(!KeyExists(kAc3Key), "and under it the decoder's preset key cannot be created", "it exists");
+  engine.module = LoadLibraryA("vodengine.dll");
+  Check(engine.module != NULL, "LoadLibraryA while the decoder's key cannot be created", "error %lu",
+        (unsigned long)GetLastError());
+  if (engine.module) {
+    CheckInt("then the DSP filter's \"ShowTrayIcon\" is written all the same (0)", ReadPreset(kDspKey, "ShowTrayIcon"),
+             0);
+    CheckInt("and its \"EnableStreamSwitching\" (1)", ReadPreset(kDspKey, "EnableStreamSwitching"), 1);
+    /* A volatile key would have been allowed there, and would be gone at the next start of the system. */
+    Check(!KeyExists(kAc3Key), "the library asks for lasting keys: none appeared under the volatile one",
+          "the decoder's preset key was created");
+    Check(FreeLibrary(engine.module), "FreeLibrary a third time", "error %lu", (unsigned long)GetLastError());
+  }
+  DeletePresetKeys();
   return Finish();
 }

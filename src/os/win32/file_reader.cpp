@@ -43,17 +43,32 @@ class Win32FileReader final : public FileReader {
   HANDLE file_;
 };
 
+// Device names (NUL, CON, COM1, also inside any folder) answer with file attributes too, and reading
+// a console or a serial port can wait for ever: only a handle on a disk file counts as a file.
+bool IsDiskFile(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
 }  // namespace
 
 bool IsRegularFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  // Without any access asked for, the open reads no data and a file that others hold locked still counts.
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool disk_file = IsDiskFile(file);
+  CloseHandle(file);
+  return disk_file;
 }
 
 std::unique_ptr<FileReader> OpenSharedForReading(const std::string& path) {
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (!IsDiskFile(file)) {
+    CloseHandle(file);
+    return nullptr;
+  }
   return std::make_unique<Win32FileReader>(file);
 }
 
