@@ -9,7 +9,7 @@ namespace {
 
 class AsfReader final : public sim::ScriptedFilter {
  public:
-  AsfReader(const CLSID& clsid, const sim::FilterSpec& spec) : ScriptedFilter(clsid, spec, PinsAppear::Later) {}
+  AsfReader(const CLSID& clsid, const sim::FilterSpec& filter_spec) : ScriptedFilter(clsid, filter_spec, PinsAppear::Later) {}
 
  protected:
   void Loaded() override { AddSpecPins(); }
@@ -18,17 +18,17 @@ class AsfReader final : public sim::ScriptedFilter {
 }  // namespace
 
 sim::FilterSpec AsfReaderSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"Windows Media ASF Reader";
-  spec.pins = {sim::OutputPin(L"Raw Audio 0", {sim::types::kWmAudio}),
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"Windows Media ASF Reader";
+  filter_spec.pins = {sim::OutputPin(L"Raw Audio 0", {sim::types::kWmAudio}),
                sim::OutputPin(L"Raw Video 1", {sim::types::kWmVideo})};
-  spec.file_source_load = S_OK;
-  spec.reports_duration = true;
-  return spec;
+  filter_spec.file_source_load = S_OK;
+  filter_spec.reports_duration = true;
+  return filter_spec;
 }
 
-HRESULT CreateAsfReader(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateComObject<AsfReader>(riid, object, clsid, spec);
+HRESULT CreateAsfReader(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateComObject<AsfReader>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace platform::filters

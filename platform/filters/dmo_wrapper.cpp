@@ -27,8 +27,8 @@ class WrapperFacet final : public Facet<IDMOWrapperFilter> {
 
 class DmoWrapper final : public sim::ScriptedFilter {
  public:
-  DmoWrapper(const CLSID& clsid, const sim::FilterSpec& spec)
-      : ScriptedFilter(clsid, spec, PinsAppear::Later), wrapper_(*this, [this] { AddSpecPins(); }) {}
+  DmoWrapper(const CLSID& clsid, const sim::FilterSpec& filter_spec)
+      : ScriptedFilter(clsid, filter_spec, PinsAppear::Later), wrapper_(*this, [this] { AddSpecPins(); }) {}
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -43,14 +43,14 @@ class DmoWrapper final : public sim::ScriptedFilter {
 }  // namespace
 
 sim::FilterSpec DmoWrapperSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"DMO Wrapper Filter";
-  spec.pins = {sim::InputPin(L"in0", {sim::types::kWmAudio}), sim::OutputPin(L"out0", {sim::types::kPcm})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"DMO Wrapper Filter";
+  filter_spec.pins = {sim::InputPin(L"in0", {sim::types::kWmAudio}), sim::OutputPin(L"out0", {sim::types::kPcm})};
+  return filter_spec;
 }
 
-HRESULT CreateDmoWrapper(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateComObject<DmoWrapper>(riid, object, clsid, spec);
+HRESULT CreateDmoWrapper(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateComObject<DmoWrapper>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace platform::filters

@@ -45,7 +45,7 @@ class BasicAudioFacet final : public DispatchFacet<IBasicAudio> {
 
 class DirectSoundRenderer final : public sim::ScriptedFilter {
  public:
-  DirectSoundRenderer(const CLSID& clsid, const sim::FilterSpec& spec) : ScriptedFilter(clsid, spec), audio_(*this) {}
+  DirectSoundRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec) : ScriptedFilter(clsid, filter_spec), audio_(*this) {}
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -60,14 +60,14 @@ class DirectSoundRenderer final : public sim::ScriptedFilter {
 }  // namespace
 
 sim::FilterSpec DirectSoundRendererSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"DirectSound Renderer";
-  spec.pins = {sim::InputPin(L"Audio Input pin (rendered)", {sim::types::kPcm})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"DirectSound Renderer";
+  filter_spec.pins = {sim::InputPin(L"Audio Input pin (rendered)", {sim::types::kPcm})};
+  return filter_spec;
 }
 
-HRESULT CreateDirectSoundRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateComObject<DirectSoundRenderer>(riid, object, clsid, spec);
+HRESULT CreateDirectSoundRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateComObject<DirectSoundRenderer>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace platform::filters

@@ -9,7 +9,7 @@ namespace {
 
 class InfiniteTee final : public sim::ScriptedFilter {
  public:
-  InfiniteTee(const CLSID& clsid, const sim::FilterSpec& spec) : ScriptedFilter(clsid, spec) {}
+  InfiniteTee(const CLSID& clsid, const sim::FilterSpec& filter_spec) : ScriptedFilter(clsid, filter_spec) {}
 
  protected:
   // Outputs offer the input's connection type, so nothing goes out before something comes in.
@@ -47,14 +47,14 @@ class InfiniteTee final : public sim::ScriptedFilter {
 }  // namespace
 
 sim::FilterSpec InfiniteTeeSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"Infinite Pin Tee";
-  spec.pins = {sim::InputPin(L"Input", {}), sim::OutputPin(L"Output1", {})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"Infinite Pin Tee";
+  filter_spec.pins = {sim::InputPin(L"Input", {}), sim::OutputPin(L"Output1", {})};
+  return filter_spec;
 }
 
-HRESULT CreateInfiniteTee(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateComObject<InfiniteTee>(riid, object, clsid, spec);
+HRESULT CreateInfiniteTee(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateComObject<InfiniteTee>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace platform::filters

@@ -5,14 +5,14 @@
 namespace platform::filters {
 
 sim::FilterSpec Mpeg1SplitterSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"MPEG-1 Stream Splitter";
-  spec.pins = {sim::InputPin(L"Input", {sim::types::kMpeg1System}), sim::OutputPin(L"Audio", {sim::types::kMpegAudio})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"MPEG-1 Stream Splitter";
+  filter_spec.pins = {sim::InputPin(L"Input", {sim::types::kMpeg1System}), sim::OutputPin(L"Audio", {sim::types::kMpegAudio})};
+  return filter_spec;
 }
 
-HRESULT CreateMpeg1Splitter(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return sim::CreateScriptedFilter(clsid, spec, riid, object);
+HRESULT CreateMpeg1Splitter(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return sim::CreateScriptedFilter(clsid, filter_spec, riid, object);
 }
 
 }  // namespace platform::filters

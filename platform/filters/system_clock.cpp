@@ -40,12 +40,12 @@ class SystemClock final : public ComObject<IReferenceClock, IPersist> {
 }  // namespace
 
 sim::FilterSpec SystemClockSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"System Clock";
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"System Clock";
+  return filter_spec;
 }
 
-// The clock has no pins or interfaces to script; its spec only names it and can fail its creation.
+// The clock has no pins or interfaces to script; its FilterSpec only names it and can fail its creation.
 HRESULT CreateSystemClock(const CLSID& clsid, const sim::FilterSpec&, REFIID riid, void** object) {
   return CreateComObject<SystemClock>(riid, object, clsid);
 }

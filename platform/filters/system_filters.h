@@ -9,7 +9,7 @@
 
 namespace platform::filters {
 
-using Factory = HRESULT (*)(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+using Factory = HRESULT (*)(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 
 struct SystemClass {
   CLSID clsid;
@@ -23,24 +23,24 @@ const SystemClass* FindSystemClass(const CLSID& clsid);
 
 // One pair per stand-in, each in its own file.
 sim::FilterSpec DirectSoundRendererSpec();
-HRESULT CreateDirectSoundRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateDirectSoundRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec VideoMixingRenderer9Spec();
-HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec VideoMixingRenderer7Spec();
-HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec VideoRendererSpec();
-HRESULT CreateVideoRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateVideoRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec InfiniteTeeSpec();
-HRESULT CreateInfiniteTee(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateInfiniteTee(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec Mpeg1SplitterSpec();
-HRESULT CreateMpeg1Splitter(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateMpeg1Splitter(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec WaveParserSpec();
-HRESULT CreateWaveParser(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateWaveParser(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec AsfReaderSpec();
-HRESULT CreateAsfReader(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateAsfReader(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec DmoWrapperSpec();
-HRESULT CreateDmoWrapper(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateDmoWrapper(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 sim::FilterSpec SystemClockSpec();
-HRESULT CreateSystemClock(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateSystemClock(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 
 }  // namespace platform::filters

@@ -5,14 +5,14 @@
 namespace platform::filters {
 
 sim::FilterSpec VideoMixingRenderer7Spec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"Video Mixing Renderer 7";
-  spec.pins = {sim::InputPin(L"VMR Input0", {sim::types::kRgb32})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"Video Mixing Renderer 7";
+  filter_spec.pins = {sim::InputPin(L"VMR Input0", {sim::types::kRgb32})};
+  return filter_spec;
 }
 
-HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateWindowedRenderer(clsid, spec, riid, object);
+HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateWindowedRenderer(clsid, filter_spec, riid, object);
 }
 
 }  // namespace platform::filters

@@ -149,8 +149,8 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
 
 class VideoMixingRenderer9 final : public sim::ScriptedFilter {
  public:
-  VideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& spec)
-      : ScriptedFilter(clsid, spec), config_(*this), windowless_(*this), window_(*this) {}
+  VideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& filter_spec)
+      : ScriptedFilter(clsid, filter_spec), config_(*this), windowless_(*this), window_(*this) {}
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -171,14 +171,14 @@ class VideoMixingRenderer9 final : public sim::ScriptedFilter {
 }  // namespace
 
 sim::FilterSpec VideoMixingRenderer9Spec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"Video Mixing Renderer 9";
-  spec.pins = {sim::InputPin(L"VMR Input0", {sim::types::kRgb32})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"Video Mixing Renderer 9";
+  filter_spec.pins = {sim::InputPin(L"VMR Input0", {sim::types::kRgb32})};
+  return filter_spec;
 }
 
-HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateComObject<VideoMixingRenderer9>(riid, object, clsid, spec);
+HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateComObject<VideoMixingRenderer9>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace platform::filters

@@ -5,14 +5,14 @@
 namespace platform::filters {
 
 sim::FilterSpec VideoRendererSpec() {
-  sim::FilterSpec spec;
-  spec.class_name = L"Video Renderer";
-  spec.pins = {sim::InputPin(L"In", {sim::types::kRgb32})};
-  return spec;
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"Video Renderer";
+  filter_spec.pins = {sim::InputPin(L"In", {sim::types::kRgb32})};
+  return filter_spec;
 }
 
-HRESULT CreateVideoRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateWindowedRenderer(clsid, spec, riid, object);
+HRESULT CreateVideoRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateWindowedRenderer(clsid, filter_spec, riid, object);
 }
 
 }  // namespace platform::filters

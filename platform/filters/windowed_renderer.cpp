@@ -9,7 +9,7 @@ namespace {
 
 class WindowedRenderer final : public sim::ScriptedFilter {
  public:
-  WindowedRenderer(const CLSID& clsid, const sim::FilterSpec& spec) : ScriptedFilter(clsid, spec), window_(*this) {}
+  WindowedRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec) : ScriptedFilter(clsid, filter_spec), window_(*this) {}
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -23,8 +23,8 @@ class WindowedRenderer final : public sim::ScriptedFilter {
 
 }  // namespace
 
-HRESULT CreateWindowedRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object) {
-  return CreateComObject<WindowedRenderer>(riid, object, clsid, spec);
+HRESULT CreateWindowedRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+  return CreateComObject<WindowedRenderer>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace platform::filters

@@ -6,6 +6,6 @@
 
 namespace platform::filters {
 
-HRESULT CreateWindowedRenderer(const CLSID& clsid, const sim::FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateWindowedRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
 
 }  // namespace platform::filters

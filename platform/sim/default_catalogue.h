@@ -1,4 +1,4 @@
-// The vendors' filters and the intermediate decoders of the default world, each with its default spec
+// The vendors' filters and the intermediate decoders of the default world, each with its default FilterSpec
 // (world.h lists them).
 #pragma once
 

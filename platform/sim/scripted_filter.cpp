@@ -2,8 +2,8 @@
 
 namespace sim {
 
-ScriptedFilter::ScriptedFilter(const CLSID& clsid, FilterSpec spec, PinsAppear pins)
-    : BaseFilter(clsid, spec.class_name), spec_(std::move(spec)) {
+ScriptedFilter::ScriptedFilter(const CLSID& clsid, FilterSpec filter_spec, PinsAppear pins)
+    : BaseFilter(clsid, filter_spec.class_name), spec_(std::move(filter_spec)) {
   if (pins == PinsAppear::AtCreation) AddSpecPins();
   if (spec_.file_source_load)
     file_source_ = std::make_unique<FileSourceFacet>(*this, *spec_.file_source_load, [this] { Loaded(); });
@@ -35,8 +35,8 @@ void* ScriptedFilter::ExtraInterface(REFIID riid) {
   return nullptr;
 }
 
-HRESULT CreateScriptedFilter(const CLSID& clsid, const FilterSpec& spec, REFIID riid, void** object) {
-  return platform::CreateComObject<ScriptedFilter>(riid, object, clsid, spec);
+HRESULT CreateScriptedFilter(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object) {
+  return platform::CreateComObject<ScriptedFilter>(riid, object, clsid, filter_spec);
 }
 
 }  // namespace sim

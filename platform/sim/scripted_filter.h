@@ -1,4 +1,4 @@
-// A filter that behaves as its FilterSpec says: the spec's pins, and the optional interfaces the spec
+// A filter that behaves as its FilterSpec says: the FilterSpec's pins, and the optional interfaces the FilterSpec
 // switches on. The vendors' stand-ins are scripted filters; the system stand-ins build on them.
 #pragma once
 
@@ -14,12 +14,12 @@ class ScriptedFilter : public platform::BaseFilter {
  public:
   enum class PinsAppear { AtCreation, Later };
   // With PinsAppear::Later the filter starts without pins until the subclass calls AddSpecPins.
-  ScriptedFilter(const CLSID& clsid, FilterSpec spec, PinsAppear pins = PinsAppear::AtCreation);
+  ScriptedFilter(const CLSID& clsid, FilterSpec filter_spec, PinsAppear pins = PinsAppear::AtCreation);
   ~ScriptedFilter() override;
 
  protected:
   void* ExtraInterface(REFIID riid) override;
-  // Adds the spec's pins; later calls find them there and add nothing.
+  // Adds the FilterSpec's pins; later calls find them there and add nothing.
   void AddSpecPins();
   // Runs after a successful IFileSourceFilter::Load.
   virtual void Loaded();
@@ -35,6 +35,6 @@ class ScriptedFilter : public platform::BaseFilter {
   std::unique_ptr<SourceSeekingFacet> seeking_;
 };
 
-HRESULT CreateScriptedFilter(const CLSID& clsid, const FilterSpec& spec, REFIID riid, void** object);
+HRESULT CreateScriptedFilter(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 
 }  // namespace sim

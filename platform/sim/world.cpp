@@ -33,15 +33,15 @@ WorldState& State() {
   return state;
 }
 
-// Each creation takes the spec as it stands then, so a test's edits reach the next filter made.
+// Each creation takes the FilterSpec as it stands then, so a test's edits reach the next filter made.
 HRESULT CreateInstalled(const CLSID& clsid, REFIID riid, void** object) {
   const auto found = State().specs.find(clsid);
   if (found == State().specs.end()) return REGDB_E_CLASSNOTREG;
-  const FilterSpec& spec = found->second;
-  if (FAILED(spec.creation_result)) return spec.creation_result;
+  const FilterSpec& filter_spec = found->second;
+  if (FAILED(filter_spec.creation_result)) return filter_spec.creation_result;
   if (const platform::filters::SystemClass* system = platform::filters::FindSystemClass(clsid))
-    return system->create(clsid, spec, riid, object);
-  return CreateScriptedFilter(clsid, spec, riid, object);
+    return system->create(clsid, filter_spec, riid, object);
+  return CreateScriptedFilter(clsid, filter_spec, riid, object);
 }
 
 }  // namespace
@@ -54,13 +54,13 @@ PinSpec OutputPin(std::wstring name, std::vector<MediaType> offered) {
   return {std::move(name), PINDIR_OUTPUT, std::move(offered)};
 }
 
-void World::Install(const CLSID& clsid, FilterSpec spec) {
+void World::Install(const CLSID& clsid, FilterSpec filter_spec) {
   platform::com::ClassInfo info;
-  info.name = spec.class_name;
-  info.intermediate = spec.intermediate;
-  info.merit = spec.merit;
+  info.name = filter_spec.class_name;
+  info.intermediate = filter_spec.intermediate;
+  info.merit = filter_spec.merit;
   info.create = [clsid](REFIID riid, void** object) { return CreateInstalled(clsid, riid, object); };
-  State().specs.insert_or_assign(clsid, std::move(spec));
+  State().specs.insert_or_assign(clsid, std::move(filter_spec));
   platform::com::Classes().Register(clsid, std::move(info));
 }
 
@@ -103,7 +103,7 @@ World& ResetWorld() {
   platform::com::Classes().Register(classes::FilterGraph, std::move(graph));
   for (const platform::filters::SystemClass& system : platform::filters::SystemClasses())
     world.Install(system.clsid, system.default_spec());
-  for (auto& [clsid, spec] : DefaultCatalogue()) world.Install(clsid, std::move(spec));
+  for (auto& [clsid, filter_spec] : DefaultCatalogue()) world.Install(clsid, std::move(filter_spec));
   platform::TheGraphManagerOptions() = {};
   ResetOs();
   return world;

@@ -46,7 +46,7 @@ PinSpec InputPin(std::wstring name, std::vector<MediaType> accepted);
 PinSpec OutputPin(std::wstring name, std::vector<MediaType> offered);
 
 // How a scriptable filter behaves. The stand-ins of system and vendor filters start from the default
-// spec of their class; a test edits the spec in the world before the engine creates the filter.
+// FilterSpec of their class; a test edits the FilterSpec in the world before the engine creates the filter.
 //
 // The default world, by class (sim::classes in platform/sim/classes.h; types from sim::types; "->"
 // reads "offers" for outputs and "accepts" for inputs):
@@ -73,7 +73,7 @@ PinSpec OutputPin(std::wstring name, std::vector<MediaType> offered);
 //   IntermediateAudioDecoder (intermediate)   "In" <- MpegAudio, Ac3Audio, RealAudio, WmAudio; "Out" -> Pcm
 //   IntermediateVideoDecoder (intermediate)   "In" <- Mpeg2Video, Mpeg4Video, RealVideo, WmVideo;
 //                         "Out" -> Rgb32
-// System filters, with their own behaviour on top of the spec:
+// System filters, with their own behaviour on top of the FilterSpec:
 //   DSoundRender          "Audio Input pin (rendered)" <- Pcm; IBasicAudio (put_Volume journalled)
 //   VideoMixingRenderer9  "VMR Input0" <- Rgb32; windowed with IVideoWindow, or after
 //                         IVMRFilterConfig9::SetRenderingMode(2) before connection windowless with
@@ -115,10 +115,10 @@ struct FilterSpec {
 class World {
  public:
   // Classes. Install replaces whatever was registered under the class identifier.
-  void Install(const CLSID& clsid, FilterSpec spec);
+  void Install(const CLSID& clsid, FilterSpec filter_spec);
   void Remove(const CLSID& clsid);  // CoCreateInstance then answers REGDB_E_CLASSNOTREG
   bool IsInstalled(const CLSID& clsid) const;
-  // The spec of an installed class (not the graph manager); std::out_of_range for any other class.
+  // The FilterSpec of an installed class (not the graph manager); std::out_of_range for any other class.
   // Edits reach filters created afterwards; class_name, intermediate and merit are registered at Install.
   FilterSpec& Filter(const CLSID& clsid);
   void FailCreation(const CLSID& clsid, HRESULT hr = E_FAIL);

@@ -36,10 +36,10 @@ class BlocksTest : public recipe_test::RecipeTest {
  protected:
   // Installs the test filter with `pins` and creates one.
   vod::ComPtr<IBaseFilter> MakeTestFilter(std::vector<sim::PinSpec> pins) {
-    sim::FilterSpec spec;
-    spec.class_name = L"Test Filter";
-    spec.pins = std::move(pins);
-    World().Install(kTestFilter, spec);
+    sim::FilterSpec filter_spec;
+    filter_spec.class_name = L"Test Filter";
+    filter_spec.pins = std::move(pins);
+    World().Install(kTestFilter, filter_spec);
     vod::ComPtr<IBaseFilter> filter;
     EXPECT_TRUE(vod::CreateFilter(kTestFilter, filter));
     return filter;

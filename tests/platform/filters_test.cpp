@@ -284,10 +284,10 @@ TEST_F(FilterTest, FindPinMatchesTheExactName) {
 // and nothing past the name array is written.
 TEST_F(FilterTest, PinInfoCutsALongNameWithinTheStructure) {
   const std::wstring long_name(MAX_PIN_NAME, L'p');
-  sim::FilterSpec spec;
-  spec.class_name = L"Long Names";
-  spec.pins = {sim::OutputPin(long_name, {types::kPcm})};
-  World().Install(kOfferer, spec);
+  sim::FilterSpec filter_spec;
+  filter_spec.class_name = L"Long Names";
+  filter_spec.pins = {sim::OutputPin(long_name, {types::kPcm})};
+  World().Install(kOfferer, filter_spec);
   const Ref<IBaseFilter> filter = Make(kOfferer);
   const Ref<IPin> pin = PinOf(filter.Get(), long_name.c_str());
   ASSERT_TRUE(pin);
