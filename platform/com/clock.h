@@ -13,6 +13,8 @@ class TimeSource {
 };
 
 TimeSource& Time();
+// The real monotonic clock.
+TimeSource& SteadyTime();
 void SetTimeSource(TimeSource* source);  // nullptr restores the real monotonic clock
 
 }  // namespace platform

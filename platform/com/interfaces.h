@@ -153,6 +153,20 @@ struct IMediaControl : IDispatch {
   STDMETHOD(StopWhenReady)() PURE;
 };
 
+// Graph event codes.
+constexpr LONG EC_COMPLETE = 0x01;
+constexpr LONG EC_USERABORT = 0x02;
+constexpr LONG EC_ERRORABORT = 0x03;
+
+struct IMediaEvent : IDispatch {
+  STDMETHOD(GetEventHandle)(OAEVENT* event) PURE;
+  STDMETHOD(GetEvent)(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG timeout_ms) PURE;
+  STDMETHOD(WaitForCompletion)(LONG timeout_ms, LONG* code) PURE;
+  STDMETHOD(CancelDefaultHandling)(LONG code) PURE;
+  STDMETHOD(RestoreDefaultHandling)(LONG code) PURE;
+  STDMETHOD(FreeEventParams)(LONG code, LONG_PTR param1, LONG_PTR param2) PURE;
+};
+
 enum AM_SEEKING_SEEKING_FLAGS {
   AM_SEEKING_NoPositioning = 0x0,
   AM_SEEKING_AbsolutePositioning = 0x1,
@@ -311,6 +325,7 @@ extern const IID IID_IFilterGraph;
 extern const IID IID_IGraphBuilder;
 extern const IID IID_IMediaControl;
 extern const IID IID_IMediaSeeking;
+extern const IID IID_IMediaEvent;
 extern const IID IID_IReferenceClock;
 extern const IID IID_IBasicAudio;
 extern const IID IID_IVideoWindow;

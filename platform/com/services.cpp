@@ -160,6 +160,7 @@ TimeSource* current_time = &steady_time;
 }  // namespace
 
 TimeSource& Time() { return *current_time; }
+TimeSource& SteadyTime() { return steady_time; }
 void SetTimeSource(TimeSource* source) { current_time = source ? source : &steady_time; }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The system reference clock: the installation's time source, read through IReferenceClock.
+#include "platform/filters/system_clock.h"
+
 #include "platform/com/clock.h"
-#include "platform/filters/system_filters.h"
 #include "platform/graph/com_object.h"
 
 namespace platform::filters {
@@ -16,7 +17,7 @@ class SystemClock final : public ComObject<IReferenceClock, IPersist> {
     *time = Time().Now();
     return S_OK;
   }
-  // Nobody in the simulated installation waits on the clock.
+  // Nobody waits on the clock: the graphs of our installations keep time by their own means.
   STDMETHOD(AdviseTime)(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override { return E_NOTIMPL; }
   STDMETHOD(AdvisePeriodic)(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override { return E_NOTIMPL; }
   STDMETHOD(Unadvise)(DWORD_PTR) override { return E_NOTIMPL; }
@@ -39,14 +40,7 @@ class SystemClock final : public ComObject<IReferenceClock, IPersist> {
 
 }  // namespace
 
-sim::FilterSpec SystemClockSpec() {
-  sim::FilterSpec filter_spec;
-  filter_spec.class_name = L"System Clock";
-  return filter_spec;
-}
-
-// The clock has no pins or interfaces to script; its FilterSpec only names it and can fail its creation.
-HRESULT CreateSystemClock(const CLSID& clsid, const sim::FilterSpec&, REFIID riid, void** object) {
+HRESULT CreateSystemClock(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<SystemClock>(riid, object, clsid);
 }
 

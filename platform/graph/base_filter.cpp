@@ -17,7 +17,7 @@ void CopyName(WCHAR (&target)[N], const std::wstring& name) {
   target[length] = L'\0';
 }
 
-bool Contains(const std::vector<sim::MediaType>& types, const sim::MediaType& type) {
+bool Contains(const std::vector<MediaType>& types, const MediaType& type) {
   return std::find(types.begin(), types.end(), type) != types.end();
 }
 
@@ -64,7 +64,7 @@ class PinEnumerator final : public ComObject<IEnumPins> {
 // A snapshot of a pin's types, taken when the enumerator was made.
 class MediaTypeEnumerator final : public ComObject<IEnumMediaTypes> {
  public:
-  MediaTypeEnumerator(std::vector<sim::MediaType> types, std::size_t position)
+  MediaTypeEnumerator(std::vector<MediaType> types, std::size_t position)
       : ComObject("media type enumerator"), types_(std::move(types)), position_(position) {}
 
   STDMETHOD(Next)(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
@@ -98,7 +98,7 @@ class MediaTypeEnumerator final : public ComObject<IEnumMediaTypes> {
     return IsEqualGUID(riid, IID_IEnumMediaTypes) ? static_cast<IEnumMediaTypes*>(this) : nullptr;
   }
 
-  std::vector<sim::MediaType> types_;
+  std::vector<MediaType> types_;
   std::size_t position_;
 };
 
@@ -106,7 +106,7 @@ class MediaTypeEnumerator final : public ComObject<IEnumMediaTypes> {
 
 // --- BasePin -------------------------------------------------------------------------------------
 
-BasePin::BasePin(BaseFilter& filter, std::wstring name, PIN_DIRECTION direction, std::vector<sim::MediaType> types,
+BasePin::BasePin(BaseFilter& filter, std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types,
                  bool refuses_connections)
     : LiveObject("pin " + Narrow(name)),
       filter_(filter),
@@ -138,7 +138,7 @@ HRESULT BasePin::CheckConnectable() const {
   return S_OK;
 }
 
-void BasePin::Attach(IPin* peer, const sim::MediaType& type) {
+void BasePin::Attach(IPin* peer, const MediaType& type) {
   peer_ = Ref<IPin>(peer);
   connection_type_ = type;
 }
@@ -156,7 +156,7 @@ HRESULT BasePin::Connect(IPin* receive_pin, const AM_MEDIA_TYPE* mt) {
     return VFW_E_INVALID_DIRECTION;
   if (const HRESULT hr = CheckConnectable(); hr != S_OK) return hr;
 
-  for (const sim::MediaType& type : filter_.OfferedTypes(*this)) {
+  for (const MediaType& type : filter_.OfferedTypes(*this)) {
     if (mt && !MatchesPattern(type, *mt)) continue;
     // Our side stands first, so the receiving filter can already see what it is joined to.
     Attach(receive_pin, type);
@@ -177,7 +177,7 @@ HRESULT BasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) {
   if (FAILED(connector->QueryDirection(&their_direction)) || their_direction != PINDIR_OUTPUT)
     return VFW_E_INVALID_DIRECTION;
   if (const HRESULT hr = CheckConnectable(); hr != S_OK) return hr;
-  const sim::MediaType type = FromAmMediaType(*mt);
+  const MediaType type = FromAmMediaType(*mt);
   if (!filter_.Accepts(*this, type)) return VFW_E_TYPE_NOT_ACCEPTED;
   Attach(connector, type);
   filter_.PinConnected(*this);
@@ -206,8 +206,7 @@ HRESULT BasePin::ConnectionMediaType(AM_MEDIA_TYPE* mt) {
     *mt = AM_MEDIA_TYPE{};
     return VFW_E_NOT_CONNECTED;
   }
-  *mt = ToAmMediaType(connection_type_);
-  return S_OK;
+  return CopyToTaskMediaType(connection_type_, *mt) ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT BasePin::QueryPinInfo(PIN_INFO* info) {
@@ -236,7 +235,7 @@ HRESULT BasePin::QueryId(LPWSTR* id) {
 
 HRESULT BasePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
   if (!mt) return E_POINTER;
-  const sim::MediaType type = FromAmMediaType(*mt);
+  const MediaType type = FromAmMediaType(*mt);
   const bool taken =
       direction_ == PINDIR_INPUT ? filter_.Accepts(*this, type) : Contains(filter_.OfferedTypes(*this), type);
   return taken ? S_OK : S_FALSE;
@@ -244,7 +243,7 @@ HRESULT BasePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
 
 HRESULT BasePin::EnumMediaTypes(IEnumMediaTypes** types) {
   if (!types) return E_POINTER;
-  std::vector<sim::MediaType> listed = direction_ == PINDIR_OUTPUT ? filter_.OfferedTypes(*this) : types_;
+  std::vector<MediaType> listed = direction_ == PINDIR_OUTPUT ? filter_.OfferedTypes(*this) : types_;
   return CreateComObject<MediaTypeEnumerator>(IID_IEnumMediaTypes, reinterpret_cast<void**>(types),
                                               std::move(listed), std::size_t{0});
 }
@@ -270,16 +269,16 @@ void* BaseFilter::Interface(REFIID riid) {
 
 void* BaseFilter::ExtraInterface(REFIID) { return nullptr; }
 
-std::vector<sim::MediaType> BaseFilter::OfferedTypes(const BasePin& output) const { return output.Types(); }
+std::vector<MediaType> BaseFilter::OfferedTypes(const BasePin& output) const { return output.Types(); }
 
-bool BaseFilter::Accepts(const BasePin& input, const sim::MediaType& type) const {
+bool BaseFilter::Accepts(const BasePin& input, const MediaType& type) const {
   return Contains(input.Types(), type);
 }
 
 void BaseFilter::PinConnected(BasePin&) {}
 void BaseFilter::PinDisconnected(BasePin&) {}
 
-BasePin& BaseFilter::AddPin(std::wstring name, PIN_DIRECTION direction, std::vector<sim::MediaType> types,
+BasePin& BaseFilter::AddPin(std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types,
                             bool refuses_connections) {
   pins_.push_back(std::make_unique<BasePin>(*this, std::move(name), direction, std::move(types), refuses_connections));
   return *pins_.back();

@@ -16,7 +16,7 @@
 
 #include "platform/com/interfaces.h"
 #include "platform/graph/com_object.h"
-#include "platform/sim/world.h"
+#include "platform/graph/media_type.h"
 
 namespace platform {
 
@@ -24,7 +24,7 @@ class BaseFilter;
 
 class BasePin : public LiveObject, public IPin {
  public:
-  BasePin(BaseFilter& filter, std::wstring name, PIN_DIRECTION direction, std::vector<sim::MediaType> types,
+  BasePin(BaseFilter& filter, std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types,
           bool refuses_connections);
   ~BasePin() override;
 
@@ -54,22 +54,22 @@ class BasePin : public LiveObject, public IPin {
   const std::wstring& Name() const { return name_; }
   PIN_DIRECTION Direction() const { return direction_; }
   // Offered (output) or accepted (input) types as configured; the filter may answer otherwise.
-  const std::vector<sim::MediaType>& Types() const { return types_; }
+  const std::vector<MediaType>& Types() const { return types_; }
   bool IsConnected() const { return static_cast<bool>(peer_); }
-  const sim::MediaType& ConnectionType() const { return connection_type_; }
+  const MediaType& ConnectionType() const { return connection_type_; }
 
  private:
   HRESULT CheckConnectable() const;
-  void Attach(IPin* peer, const sim::MediaType& type);
+  void Attach(IPin* peer, const MediaType& type);
   void Detach();
 
   BaseFilter& filter_;
   std::wstring name_;
   PIN_DIRECTION direction_;
-  std::vector<sim::MediaType> types_;
+  std::vector<MediaType> types_;
   bool refuses_connections_;
   Ref<IPin> peer_;
-  sim::MediaType connection_type_{};
+  MediaType connection_type_{};
 };
 
 class BaseFilter : public ComObject<IBaseFilter> {
@@ -108,15 +108,15 @@ class BaseFilter : public ComObject<IBaseFilter> {
 
  protected:
   // Pins keep the order in which they were added; they live as long as the filter.
-  BasePin& AddPin(std::wstring name, PIN_DIRECTION direction, std::vector<sim::MediaType> types,
+  BasePin& AddPin(std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types,
                   bool refuses_connections = false);
 
   // Interfaces beyond IPersist, IMediaFilter and IBaseFilter (not yet counted), or nullptr.
   virtual void* ExtraInterface(REFIID riid);
   // What an output pin offers now, in order of preference.
-  virtual std::vector<sim::MediaType> OfferedTypes(const BasePin& output) const;
+  virtual std::vector<MediaType> OfferedTypes(const BasePin& output) const;
   // Whether an input pin takes `type`.
-  virtual bool Accepts(const BasePin& input, const sim::MediaType& type) const;
+  virtual bool Accepts(const BasePin& input, const MediaType& type) const;
   // Called once a pin of this filter is connected, on either side of the connection.
   virtual void PinConnected(BasePin& pin);
   virtual void PinDisconnected(BasePin& pin);

@@ -29,7 +29,7 @@ HRESULT FilterGraphManager::CheckPins(IPin* out, IPin* in) const {
   if (from.direction != PINDIR_OUTPUT || to.direction != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
   // Only a stopped graph connects: a running one keeps its filters, so what intelligent Connect tried
   // could not be taken out again.
-  if (playback_.State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
   return S_OK;
 }
 

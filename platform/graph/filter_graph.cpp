@@ -79,11 +79,15 @@ FilterGraphManager::FilterGraphManager()
       media_filter_(*this, *this),
       audio_(*this, members_),
       video_(*this, members_),
-      streams_(*this) {}
+      streams_(*this),
+      events_(*this, *this) {
+  playback_ = ActiveInstallation()->NewPlayback(members_);
+}
 
 FilterGraphManager::~FilterGraphManager() {
+  playback_->Dismantle();
   // Pins only let go while stopped, and connected pins hold each other's filters alive.
-  if (playback_.State() != State_Stopped)
+  if (state_ != State_Stopped)
     for (const GraphMember& member : members_) member.filter->Stop();
   for (const GraphMember& member : members_)
     for (const Ref<IPin>& pin : PinsOf(member.filter.Get())) DisconnectBothSides(pin.Get());
@@ -99,6 +103,7 @@ void* FilterGraphManager::Interface(REFIID riid) {
   if (riid == IID_IFilterGraph || riid == IID_IGraphBuilder) return static_cast<IGraphBuilder*>(this);
   if (riid == IID_IMediaControl) return static_cast<IMediaControl*>(&control_);
   if (riid == IID_IMediaSeeking) return static_cast<IMediaSeeking*>(&seeking_);
+  if (riid == IID_IMediaEvent) return static_cast<IMediaEvent*>(&events_);
   if (riid == IID_IPersist) return static_cast<IPersist*>(&media_filter_);
   if (riid == IID_IMediaFilter)
     return options.offers_media_filter ? static_cast<IMediaFilter*>(&media_filter_) : nullptr;
@@ -162,7 +167,7 @@ HRESULT FilterGraphManager::Extract(IBaseFilter* filter) {
       std::find_if(members_.begin(), members_.end(), [&](const GraphMember& m) { return m.identity == identity; });
   if (found == members_.end()) return VFW_E_NOT_FOUND;
   // A running filter's pins refuse to let go; removing it would leave it tied to its neighbours.
-  if (playback_.State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
   const Ref<IBaseFilter> held = found->filter;
   for (const Ref<IPin>& pin : PinsOf(held.Get())) DisconnectBothSides(pin.Get());
   members_.erase(found);
@@ -234,23 +239,8 @@ HRESULT FilterGraphManager::ShouldOperationContinue() { return S_OK; }
 
 // --- transport, positions and the clock -------------------------------------------------------------
 
-std::optional<REFERENCE_TIME> FilterGraphManager::Duration() const {
-  std::optional<REFERENCE_TIME> longest;
-  for (const GraphMember& member : members_) {
-    IMediaSeeking* seeking = nullptr;
-    if (member.filter->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)) != S_OK || !seeking)
-      continue;
-    const Ref<IMediaSeeking> held = Ref<IMediaSeeking>::Adopt(seeking);
-    LONGLONG duration = 0;
-    if (held->GetDuration(&duration) == S_OK) longest = std::max(longest.value_or(duration), duration);
-  }
-  return longest;
-}
-
-PlaybackMoment FilterGraphManager::Moment() const { return {Time().Now(), Duration()}; }
-
 HRESULT FilterGraphManager::ChangeState(FILTER_STATE target) {
-  if (target == playback_.State()) return S_OK;
+  if (target == state_) return S_OK;
   const REFERENCE_TIME start = Time().Now();
   const auto tell_every_filter = [&](FILTER_STATE state) {
     HRESULT first_failure = S_OK;
@@ -265,14 +255,14 @@ HRESULT FilterGraphManager::ChangeState(FILTER_STATE target) {
   };
   // Running and stopped are never neighbours: the graph passes through paused either way, as every
   // filter expects (a renderer keeps its poster frame on the way to stopped).
-  const bool across = (target == State_Running && playback_.State() == State_Stopped) ||
-                      (target == State_Stopped && playback_.State() == State_Running);
+  const bool across = (target == State_Running && state_ == State_Stopped) ||
+                      (target == State_Stopped && state_ == State_Running);
   if (across) {
     if (const HRESULT hr = tell_every_filter(State_Paused); FAILED(hr)) return hr;
   }
   if (const HRESULT hr = tell_every_filter(target); FAILED(hr)) return hr;
-  playback_.Enter(target, Moment());
-  return S_OK;
+  state_ = target;
+  return playback_->Enter(target);
 }
 
 void FilterGraphManager::UseClock(IReferenceClock* clock) {
@@ -297,11 +287,11 @@ HRESULT GraphMediaControl::Stop() {
   return graph_.ChangeState(State_Stopped);
 }
 
-// State changes complete within the call, so there is never anything to wait for.
+// The state asked for last; never waits, and says when the media has not caught up yet.
 HRESULT GraphMediaControl::GetState(LONG, OAFilterState* state) {
   if (!state) return E_POINTER;
-  *state = graph_.Positions().State();
-  return S_OK;
+  *state = graph_.State();
+  return graph_.Playback().Progress();
 }
 
 HRESULT GraphMediaControl::RenderFile(BSTR) { return E_NOTIMPL; }
@@ -362,7 +352,7 @@ HRESULT GraphMediaSeeking::SetTimeFormat(const GUID* format) {
 
 HRESULT GraphMediaSeeking::GetDuration(LONGLONG* duration) {
   if (!duration) return E_POINTER;
-  const std::optional<REFERENCE_TIME> longest = graph_.Duration();
+  const std::optional<REFERENCE_TIME> longest = graph_.Playback().Duration();
   if (!longest) return E_NOTIMPL;
   *duration = *longest;
   return S_OK;
@@ -386,16 +376,15 @@ HRESULT GraphMediaSeeking::SetPositions(LONGLONG* current, DWORD current_flags, 
   const bool moves_current = (current_flags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
   const bool moves_stop = (stop_flags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
   if ((moves_current && !current) || (moves_stop && !stop)) return E_POINTER;
-  return graph_.Positions().SetPositions(current, current_flags, stop, stop_flags, graph_.Moment());
+  return graph_.Playback().SetPositions(current, current_flags, stop, stop_flags);
 }
 
 // Without a duration and a stop set by anyone, the stop position is unknown.
 HRESULT GraphMediaSeeking::GetPositions(LONGLONG* current, LONGLONG* stop) {
   if (!current && !stop) return E_POINTER;
-  const PlaybackMoment moment = graph_.Moment();
-  if (current) *current = graph_.Positions().Current(moment);
+  if (current) *current = graph_.Playback().Current();
   if (!stop) return S_OK;
-  const std::optional<REFERENCE_TIME> end = graph_.Positions().Stop(moment);
+  const std::optional<REFERENCE_TIME> end = graph_.Playback().StopPosition();
   if (!end) return E_NOTIMPL;
   *stop = *end;
   return S_OK;
@@ -403,7 +392,7 @@ HRESULT GraphMediaSeeking::GetPositions(LONGLONG* current, LONGLONG* stop) {
 
 HRESULT GraphMediaSeeking::GetAvailable(LONGLONG* earliest, LONGLONG* latest) {
   if (!earliest && !latest) return E_POINTER;
-  const std::optional<REFERENCE_TIME> duration = graph_.Duration();
+  const std::optional<REFERENCE_TIME> duration = graph_.Playback().Duration();
   if (!duration) return E_NOTIMPL;
   if (earliest) *earliest = 0;
   if (latest) *latest = *duration;
@@ -439,8 +428,8 @@ HRESULT GraphMediaFilter::Run(REFERENCE_TIME) { return graph_.ChangeState(State_
 
 HRESULT GraphMediaFilter::GetState(DWORD, FILTER_STATE* state) {
   if (!state) return E_POINTER;
-  *state = graph_.Positions().State();
-  return S_OK;
+  *state = graph_.State();
+  return graph_.Playback().Progress();
 }
 
 HRESULT GraphMediaFilter::SetSyncSource(IReferenceClock* clock) {
@@ -456,6 +445,43 @@ HRESULT GraphMediaFilter::GetSyncSource(IReferenceClock** clock) {
   if (*clock) (*clock)->AddRef();
   return S_OK;
 }
+
+// --- IMediaEvent ---------------------------------------------------------------------------------
+// Events are read on the caller's thread when it asks; nothing signals a handle, so there is none.
+
+HRESULT GraphMediaEvent::GetEventHandle(OAEVENT* event) {
+  if (!event) return E_POINTER;
+  *event = 0;
+  return E_NOTIMPL;
+}
+
+// Never waits: an event not there yet is E_ABORT, as a time-out is.
+HRESULT GraphMediaEvent::GetEvent(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG) {
+  if (!code || !param1 || !param2) return E_POINTER;
+  const std::optional<GraphEvent> event = graph_.Playback().NextEvent();
+  if (!event) return E_ABORT;
+  *code = event->code;
+  *param1 = event->param1;
+  *param2 = event->param2;
+  return S_OK;
+}
+
+HRESULT GraphMediaEvent::WaitForCompletion(LONG, LONG* code) {
+  if (!code) return E_POINTER;
+  *code = 0;
+  if (graph_.State() != State_Running) return VFW_E_WRONG_STATE;
+  while (const std::optional<GraphEvent> event = graph_.Playback().NextEvent()) {
+    if (event->code == EC_COMPLETE || event->code == EC_ERRORABORT || event->code == EC_USERABORT) {
+      *code = event->code;
+      return S_OK;
+    }
+  }
+  return E_ABORT;
+}
+
+HRESULT GraphMediaEvent::CancelDefaultHandling(LONG) { return S_OK; }
+HRESULT GraphMediaEvent::RestoreDefaultHandling(LONG) { return S_OK; }
+HRESULT GraphMediaEvent::FreeEventParams(LONG, LONG_PTR, LONG_PTR) { return S_OK; }
 
 // --- IAMGraphStreams -------------------------------------------------------------------------------
 

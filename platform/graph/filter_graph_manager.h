@@ -5,6 +5,7 @@
 // releasing the graph's last reference takes down every filter nobody else holds.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "platform/graph/com_object.h"
 #include "platform/graph/filter_graph_forwarding.h"
 #include "platform/graph/filter_graph_members.h"
-#include "platform/graph/filter_graph_playback.h"
+#include "platform/graph/installation.h"
 
 namespace platform {
 
@@ -32,6 +33,21 @@ class GraphMediaControl final : public DispatchFacet<IMediaControl> {
   STDMETHOD(get_FilterCollection)(IDispatch** unknown) override;
   STDMETHOD(get_RegFilterCollection)(IDispatch** unknown) override;
   STDMETHOD(StopWhenReady)() override;
+
+ private:
+  FilterGraphManager& graph_;
+};
+
+class GraphMediaEvent final : public DispatchFacet<IMediaEvent> {
+ public:
+  GraphMediaEvent(IUnknown& owner, FilterGraphManager& graph) : DispatchFacet(owner), graph_(graph) {}
+
+  STDMETHOD(GetEventHandle)(OAEVENT* event) override;
+  STDMETHOD(GetEvent)(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG timeout_ms) override;
+  STDMETHOD(WaitForCompletion)(LONG timeout_ms, LONG* code) override;
+  STDMETHOD(CancelDefaultHandling)(LONG code) override;
+  STDMETHOD(RestoreDefaultHandling)(LONG code) override;
+  STDMETHOD(FreeEventParams)(LONG code, LONG_PTR param1, LONG_PTR param2) override;
 
  private:
   FilterGraphManager& graph_;
@@ -115,9 +131,9 @@ class FilterGraphManager final : public ComObject<IGraphBuilder> {
   // What the facets and the graph description work with.
   const GraphMembers& Members() const { return members_; }
   const GraphMember* MemberOf(IUnknown* filter) const;
-  std::optional<REFERENCE_TIME> Duration() const;
-  PlaybackMoment Moment() const;
-  Playback& Positions() { return playback_; }
+  FILTER_STATE State() const { return state_; }
+  // How this graph plays, as its installation made it; installations reach their own kind through it.
+  GraphPlayback& Playback() { return *playback_; }
   // Tells every filter to go to `target`; the graph's state follows only when all of them did.
   HRESULT ChangeState(FILTER_STATE target);
   // Keeps `clock` as the graph's reference clock and hands it to every filter.
@@ -145,7 +161,8 @@ class FilterGraphManager final : public ComObject<IGraphBuilder> {
                       std::vector<std::string>& entries);
 
   GraphMembers members_;
-  Playback playback_;
+  FILTER_STATE state_ = State_Stopped;
+  std::unique_ptr<GraphPlayback> playback_;
   Ref<IReferenceClock> clock_;
 
   GraphMediaControl control_;
@@ -154,6 +171,7 @@ class FilterGraphManager final : public ComObject<IGraphBuilder> {
   GraphBasicAudio audio_;
   GraphVideoWindow video_;
   GraphStreams streams_;
+  GraphMediaEvent events_;
 };
 
 }  // namespace platform

@@ -1,44 +1,37 @@
 #include "platform/sim/installation.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <string_view>
-
+#include "platform/sim/clocked_playback.h"
+#include "platform/sim/default_catalogue.h"
+#include "platform/sim/sim_os.h"
+#include "platform/sim/system/system_filters.h"
+#include "platform/sim/virtual_clock.h"
 #include "platform/sim/world.h"
 
-namespace platform {
+namespace sim {
 
 namespace {
 
-constexpr const char* kInstallationVariable = "VODENGINE_INSTALLATION";
-constexpr std::string_view kSimulated = "sim";  // a literal, so data() is terminated
-
-// Control bytes are spelled out, so that the warning stays one line whatever the variable holds.
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
+class Simulated final : public platform::Installation {
+ public:
+  const char* Name() const override { return "sim"; }
+  // The world's Install registers each class as it keeps its FilterSpec.
+  void RegisterClasses(platform::com::ClassRegistry&) override {
+    World& world = CurrentWorld();
+    for (const system::SystemClass& system : system::SystemClasses()) world.Install(system.clsid, system.default_spec());
+    for (auto& [clsid, filter_spec] : DefaultCatalogue()) world.Install(clsid, std::move(filter_spec));
   }
-  return out;
-}
+  vod::os::Services& Os() override { return TheSimulatedOs(); }
+  platform::TimeSource& Time() override { return TheVirtualClock(); }
+  std::unique_ptr<platform::GraphPlayback> NewPlayback(const platform::GraphMembers& members) override {
+    return std::make_unique<ClockedPlayback>(members);
+  }
+};
 
 }  // namespace
 
-const char* StartDefaultInstallation() {
-  const char* chosen = std::getenv(kInstallationVariable);
-  if (chosen && chosen != kSimulated)
-    std::fprintf(stderr, "vodengine: %s=\"%s\" names no installation; using the simulated installation \"sim\"\n",
-                 kInstallationVariable, Printable(chosen).c_str());
-  sim::ResetWorld();
-  return kSimulated.data();
+platform::Installation& SimulatedInstallation() {
+  static Simulated installation;
+  return installation;
 }
 
-}  // namespace platform
+}  // namespace sim

@@ -1,11 +1,11 @@
-// Which installation a process runs on: chosen when libvodengine.so is loaded, before the engine's own
-// load hook, by the environment variable VODENGINE_INSTALLATION.
+// The simulated installation as the runtime sees it: the default world's classes, the simulated OS,
+// the virtual clock and graphs that play on it. sim::ResetWorld activates it.
 #pragma once
 
-namespace platform {
+#include "platform/graph/installation.h"
 
-// "sim" or unset: the simulated installation's default world. Any other value is reported in one line
-// on stderr and the simulated installation starts instead. Returns the name of the one started.
-const char* StartDefaultInstallation();
+namespace sim {
 
-}  // namespace platform
+platform::Installation& SimulatedInstallation();
+
+}  // namespace sim

@@ -274,8 +274,6 @@ SimulatedOs& TheSimulatedOs() {
 void ResetOs() {
   TheSimulatedOs().Reset();
   TheVirtualClock().Set(0);
-  vod::os::Install(&TheSimulatedOs());
-  platform::SetTimeSource(&TheVirtualClock());
 }
 
 }  // namespace sim

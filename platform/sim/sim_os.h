@@ -18,7 +18,7 @@
 namespace sim {
 
 // Back to the default OS (empty registry, no locked keys, one monitor 0,0 1920x1080, no host windows,
-// no forms, no unreadable paths, virtual clock at 0), installed as the current services and time source.
+// no forms, no unreadable paths, virtual clock at 0).
 void ResetOs();
 
 class SimulatedOs final : public vod::os::Services {
@@ -53,7 +53,7 @@ class SimulatedOs final : public vod::os::Services {
   std::set<std::string> unreadable_paths_;
 };
 
-// The services ResetOs installs.
+// The services the simulated installation installs.
 SimulatedOs& TheSimulatedOs();
 
 }  // namespace sim

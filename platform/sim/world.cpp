@@ -7,9 +7,10 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
-#include "platform/filters/system_filters.h"
+#include "platform/sim/system/system_filters.h"
 #include "platform/sim/classes.h"
 #include "platform/sim/default_catalogue.h"
+#include "platform/sim/installation.h"
 #include "platform/sim/scripted_filter.h"
 #include "platform/sim/sim_os.h"
 
@@ -39,7 +40,7 @@ HRESULT CreateInstalled(const CLSID& clsid, REFIID riid, void** object) {
   if (found == State().specs.end()) return REGDB_E_CLASSNOTREG;
   const FilterSpec& filter_spec = found->second;
   if (FAILED(filter_spec.creation_result)) return filter_spec.creation_result;
-  if (const platform::filters::SystemClass* system = platform::filters::FindSystemClass(clsid))
+  if (const system::SystemClass* system = system::FindSystemClass(clsid))
     return system->create(clsid, filter_spec, riid, object);
   return CreateScriptedFilter(clsid, filter_spec, riid, object);
 }
@@ -95,17 +96,10 @@ World& CurrentWorld() {
 World& ResetWorld() {
   World& world = CurrentWorld();
   platform::TheJournal().Clear();
-  platform::com::Classes().Clear();
   State() = WorldState{};
-  platform::com::ClassInfo graph;
-  graph.name = L"Filter Graph Manager";
-  graph.create = platform::CreateFilterGraph;
-  platform::com::Classes().Register(classes::FilterGraph, std::move(graph));
-  for (const platform::filters::SystemClass& system : platform::filters::SystemClasses())
-    world.Install(system.clsid, system.default_spec());
-  for (auto& [clsid, filter_spec] : DefaultCatalogue()) world.Install(clsid, std::move(filter_spec));
-  platform::TheGraphManagerOptions() = {};
   ResetOs();
+  platform::Activate(SimulatedInstallation());
+  platform::TheGraphManagerOptions() = {};
   return world;
 }
 

@@ -12,15 +12,12 @@
 
 #include "platform/com/interfaces.h"
 #include "platform/graph/filter_graph.h"
+#include "platform/graph/media_type.h"
 
 namespace sim {
 
-// A media type as our graphs negotiate it: major type and subtype.
-struct MediaType {
-  GUID major;
-  GUID sub;
-};
-bool operator==(const MediaType& a, const MediaType& b);
+// The simulated world's types carry no format block: its filters negotiate by major type and subtype.
+using MediaType = platform::MediaType;
 
 // Media types of the simulated world. Sources offer a stream type; demultiplexers offer compressed
 // elementary streams; decoders turn those into the uncompressed types renderers take.

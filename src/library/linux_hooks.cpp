@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "library/load_hooks.h"
-#include "platform/sim/installation.h"
+#include "platform/start/start_installation.h"
 #include "video/video_win.h"
 
 namespace {

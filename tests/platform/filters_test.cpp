@@ -69,7 +69,7 @@ class FilterTest : public testing::Test {
     }
     return names;
   }
-  static sim::MediaType ConnectionType(IPin* pin) {
+  static platform::MediaType ConnectionType(IPin* pin) {
     AM_MEDIA_TYPE mt{};
     EXPECT_EQ(pin->ConnectionMediaType(&mt), S_OK);
     return {mt.majortype, mt.subtype};
@@ -231,8 +231,8 @@ TEST_F(FilterTest, EnumMediaTypesListsTheOfferInTaskMemory) {
   ULONG fetched = 0;
   EXPECT_EQ(listed->Next(3, got, &fetched), S_FALSE);
   ASSERT_EQ(fetched, 2u);
-  EXPECT_EQ((sim::MediaType{got[0]->majortype, got[0]->subtype}), types::kMpegAudio);
-  EXPECT_EQ((sim::MediaType{got[1]->majortype, got[1]->subtype}), types::kPcm);
+  EXPECT_EQ((platform::MediaType{got[0]->majortype, got[0]->subtype}), types::kMpegAudio);
+  EXPECT_EQ((platform::MediaType{got[1]->majortype, got[1]->subtype}), types::kPcm);
   for (ULONG i = 0; i < fetched; ++i) CoTaskMemFree(got[i]);
   EXPECT_EQ(listed->Reset(), S_OK);
   EXPECT_EQ(listed->Skip(3), S_FALSE);

@@ -24,11 +24,11 @@ namespace {
 using platform::Ref;
 using platform::TheJournal;
 
-const sim::MediaType kProgramStream{MEDIATYPE_Stream, MEDIASUBTYPE_MPEG2_PROGRAM};
-const sim::MediaType kCompressedVideo{MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO};
-const sim::MediaType kPictures{MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
-const sim::MediaType kAc3{MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3};
-const sim::MediaType kPcm{MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
+const platform::MediaType kProgramStream{MEDIATYPE_Stream, MEDIASUBTYPE_MPEG2_PROGRAM};
+const platform::MediaType kCompressedVideo{MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO};
+const platform::MediaType kPictures{MEDIATYPE_Video, MEDIASUBTYPE_RGB32};
+const platform::MediaType kAc3{MEDIATYPE_Audio, MEDIASUBTYPE_DOLBY_AC3};
+const platform::MediaType kPcm{MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
 
 constexpr REFERENCE_TIME kSecond = 10'000'000;
 
@@ -43,7 +43,7 @@ constexpr CLSID kClockClass = {0x7E570001, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0,
 struct PinPlan {
   std::wstring name;
   PIN_DIRECTION direction;
-  std::vector<sim::MediaType> types;
+  std::vector<platform::MediaType> types;
 };
 
 struct FilterPlan {
@@ -55,13 +55,13 @@ struct FilterPlan {
   bool window = false;                          // offers IVideoWindow
 };
 
-FilterPlan Source(std::vector<sim::MediaType> types = {kCompressedVideo}) {
+FilterPlan Source(std::vector<platform::MediaType> types = {kCompressedVideo}) {
   return {kSourceClass, L"Test Source", {{L"Video", PINDIR_OUTPUT, std::move(types)}}};
 }
-FilterPlan Renderer(std::vector<sim::MediaType> types = {kPictures}) {
+FilterPlan Renderer(std::vector<platform::MediaType> types = {kPictures}) {
   return {kRendererClass, L"Test Renderer", {{L"In", PINDIR_INPUT, std::move(types)}}};
 }
-FilterPlan Converter(const CLSID& clsid, std::wstring class_name, sim::MediaType in, sim::MediaType out) {
+FilterPlan Converter(const CLSID& clsid, std::wstring class_name, platform::MediaType in, platform::MediaType out) {
   return {clsid, std::move(class_name), {{L"In", PINDIR_INPUT, {in}}, {L"Out", PINDIR_OUTPUT, {out}}}};
 }
 

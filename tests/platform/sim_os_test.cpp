@@ -16,7 +16,9 @@
 #include "os/os.h"
 #include "platform/com/clock.h"
 #include "platform/com/journal.h"
-#include "platform/sim/installation.h"
+#include "platform/start/start_installation.h"
+#include "platform/com/runtime.h"
+#include "platform/sim/classes.h"
 #include "platform/sim/world.h"
 
 namespace {
@@ -404,16 +406,19 @@ TEST_F(SimOsTest, VirtualClockSaturatesInsteadOfWrapping) {
 
 class InstallationTest : public testing::Test {
  protected:
-  void TearDown() override { ::unsetenv("VODENGINE_INSTALLATION"); }
+  void TearDown() override {
+    ::unsetenv("VODENGINE_INSTALLATION");
+    sim::ResetWorld();
+  }
 };
 
-TEST_F(InstallationTest, StartsTheSimulatedWorldAndWarnsOnlyForAnUnknownName) {
+TEST_F(InstallationTest, StartsTheNamedInstallationAndRefusesAnUnknownNameLoudly) {
   struct Case {
-    const char* value;  // nullptr: unset
-    bool warns;
+    const char* value;     // nullptr: unset
+    const char* starts;    // nullptr: none
   };
-  const Case cases[] = {{nullptr, false}, {"sim", false}, {"gst-not-here", true}, {"", true}, {"SIM", true},
-                        {"two\nlines", true}};
+  const Case cases[] = {{"sim", "sim"}, {"gst-not-here", nullptr}, {"", nullptr}, {"SIM", nullptr},
+                        {"two\nlines", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : std::string("unset"));
     if (c.value) ::setenv("VODENGINE_INSTALLATION", c.value, 1);
@@ -425,16 +430,24 @@ TEST_F(InstallationTest, StartsTheSimulatedWorldAndWarnsOnlyForAnUnknownName) {
     before.SetTime(5);
 
     testing::internal::CaptureStderr();
-    platform::StartDefaultInstallation();
-    const std::string warning = testing::internal::GetCapturedStderr();
+    const char* started = platform::StartDefaultInstallation();
+    const std::string message = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(!warning.empty(), c.warns) << warning;
-    if (c.warns) {
-      EXPECT_NE(warning.find("VODENGINE_INSTALLATION"), std::string::npos) << warning;
-      EXPECT_EQ(warning.find('\n'), warning.size() - 1) << "one line: " << warning;
+    if (c.starts) {
+      ASSERT_NE(started, nullptr);
+      EXPECT_STREQ(started, c.starts);
+      EXPECT_TRUE(message.empty()) << message;
+      EXPECT_EQ(vod::os::Current().Monitors().size(), 1u);
+      EXPECT_EQ(platform::Time().Now(), 0);
+      continue;
     }
-    EXPECT_EQ(vod::os::Current().Monitors().size(), 1u);
-    EXPECT_EQ(platform::Time().Now(), 0);
+    EXPECT_EQ(started, nullptr);
+    EXPECT_NE(message.find("VODENGINE_INSTALLATION"), std::string::npos) << message;
+    EXPECT_NE(message.find(platform::InstallationNames()), std::string::npos) << "names the valid values: " << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    // Nothing serves: no class can be created and no file exists, so the engine answers with its codes.
+    EXPECT_FALSE(vod::os::Current().FileExists(VOD_SOURCE_DIR "/README.md"));
+    EXPECT_EQ(platform::com::Classes().Find(sim::classes::DSoundRender), nullptr);
   }
 }
 

@@ -7,22 +7,31 @@
 namespace vodplay {
 
 struct HostSettings {
-  bool with_card = false;  // simulated installation only: install the decoder card
+  bool with_card = false;   // simulated installation only: install the decoder card
+  bool headless = false;    // no window system and no sound device, even where there are
+  std::string audio_out;    // a WAV file for the sound played ("" for none)
+  std::string picture_out;  // a PNG file for a picture of the host window at the middle of the playback
 };
 
-// Starts the installation and runs the library's load hook, as loading the library does.
+// Starts the installation and runs the library's load hook, as loading the library does. The output
+// settings reach the installation through the environment variables the README documents, so that
+// vodplay gets exactly what any other host gets.
 void StartHost(const HostSettings& settings);
-// Runs the unload hook.
+// Runs the unload hook and leaves the terminal as it was.
 void StopHost();
+// The installation's name: "sim", "gst" or, on Windows, "windows".
+std::string InstallationName();
 // A line that says what the installation is, for people reading the output.
 std::string InstallationSummary();
+// Where the installation really writes sound and picture, for the closing line ("" for nowhere).
+std::string AudioOutput();
+std::string PictureOutput();
 // A window for the picture, client area width x height; nullptr when none can be made.
 void* CreateHostWindow(int width, int height);
-// Lets `ms` milliseconds pass: real time on a real installation, the virtual clock in the simulated one.
-void PassTime(int ms);
+// Lets `ms` milliseconds pass: real time on a real installation (sleeping, or waiting for a key, never
+// spinning), the virtual clock in the simulated one. Returns early with the key pressed meanwhile, else 0.
+int WaitForKey(int ms);
 // True when standard output is a terminal, where the progress line redraws itself in place.
 bool OutputIsTerminal();
-// The key pressed since the last call, or 0; keys are read only when standard input is a terminal.
-int PollKey();
 
 }  // namespace vodplay

@@ -3,13 +3,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "host.h"
 #include "library/load_hooks.h"
-#include "platform/sim/installation.h"
 #include "platform/sim/world.h"
+#include "platform/start/start_installation.h"
+#ifdef VOD_HAVE_GSTREAMER
+#include "platform/gst/installation.h"
+#endif
 
 namespace vodplay {
 
@@ -17,7 +22,7 @@ namespace {
 
 std::string installation;
 
-bool simulated() { return installation == "sim"; }
+bool Simulated() { return installation == "sim"; }
 
 struct Terminal {
   bool raw = false;
@@ -34,11 +39,20 @@ struct Terminal {
   }
 } terminal;
 
+// The outputs are the installation's environment variables, set before it starts.
+void ExportOutputs(const HostSettings& settings) {
+  if (settings.headless) ::setenv("VODENGINE_HEADLESS", "1", 1);
+  if (!settings.audio_out.empty()) ::setenv("VODENGINE_AUDIO_OUT", settings.audio_out.c_str(), 1);
+  if (!settings.picture_out.empty()) ::setenv("VODENGINE_PICTURE_OUT", settings.picture_out.c_str(), 1);
+}
+
 }  // namespace
 
 void StartHost(const HostSettings& settings) {
-  installation = platform::StartDefaultInstallation();
-  if (settings.with_card && simulated()) sim::CurrentWorld().InstallCard();
+  ExportOutputs(settings);
+  const char* started = platform::StartDefaultInstallation();
+  installation = started ? started : "";
+  if (settings.with_card && Simulated()) sim::CurrentWorld().InstallCard();
   vod::OnLibraryLoad();
   terminal.Enter();
 }
@@ -48,31 +62,53 @@ void StopHost() {
   vod::OnLibraryUnload();
 }
 
+std::string InstallationName() { return installation; }
+
 std::string InstallationSummary() {
-  if (simulated())
+  if (Simulated())
     return "installation: simulated — the streams, the filters and the graph are the simulated world's, not the "
            "file's; playback runs on the virtual clock";
+#ifdef VOD_HAVE_GSTREAMER
+  if (installation == "gst")
+    return std::string("installation: GStreamer — the file plays for real") +
+           (platform::gst::Headless() ? ", headless (no window system, no sound device)" : "");
+#endif
+  if (installation.empty()) return "installation: none — VODENGINE_INSTALLATION names none of " +
+                                   std::string(platform::InstallationNames());
   return "installation: " + installation;
 }
 
-void* CreateHostWindow(int width, int height) {
-  if (simulated()) return sim::CurrentWorld().CreateHostWindow(width, height);
-  return nullptr;
+std::string AudioOutput() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (installation == "gst") return platform::gst::AudioOutputPath();
+#endif
+  return "";
 }
 
-void PassTime(int ms) {
-  if (simulated()) sim::CurrentWorld().AdvanceTime(static_cast<REFERENCE_TIME>(ms) * 10000);
-  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+std::string PictureOutput() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (installation == "gst") return platform::gst::PictureOutputPath();
+#endif
+  return "";
+}
+
+void* CreateHostWindow(int width, int height) { return platform::CreateHostWindow(width, height); }
+
+int WaitForKey(int ms) {
+  if (Simulated()) {
+    sim::CurrentWorld().AdvanceTime(static_cast<REFERENCE_TIME>(ms) * 10000);
+    ms = 0;  // the virtual clock moved; a key only ends the wait early
+  }
+  if (!terminal.raw) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return 0;
+  }
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  unsigned char c = 0;
+  if (poll(&fd, 1, ms) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
+  return 0;
 }
 
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO); }
-
-int PollKey() {
-  if (!terminal.raw) return 0;
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  unsigned char c = 0;
-  if (poll(&fd, 1, 0) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
-  return 0;
-}
 
 }  // namespace vodplay

@@ -1,21 +1,24 @@
-// Video Mixing Renderer 9: windowed by default (IVideoWindow); switched to windowless through
-// IVMRFilterConfig9::SetRenderingMode before its input is connected, it then offers
-// IVMRWindowlessControl9 in place of IVideoWindow.
-#include "platform/filters/system_filters.h"
+// The renderers' configuration interfaces, the same on every installation: the Video Mixing Renderer 9's
+// rendering mode and windowless control, and the audio renderer's IBasicAudio. Each keeps its settings as
+// plain state and journals the calls the engine relies on under the renderer's name; an installation that
+// draws or plays for real reads the settings back, or is told of a change through a hook.
+#pragma once
+
+#include <functional>
+#include <string>
+
 #include "platform/filters/video_window.h"
-#include "platform/sim/scripted_filter.h"
+#include "platform/graph/base_filter.h"
 
 namespace platform::filters {
 
-namespace {
-
-std::string RectText(const RECT* rect) {
+inline std::string RectText(const RECT* rect) {
   if (!rect) return "NULL";
   return "{" + std::to_string(rect->left) + ", " + std::to_string(rect->top) + ", " + std::to_string(rect->right) +
          ", " + std::to_string(rect->bottom) + "}";
 }
 
-bool AnyPinConnected(const BaseFilter& filter) {
+inline bool AnyPinConnected(const BaseFilter& filter) {
   for (std::size_t i = 0; i < filter.PinCount(); ++i)
     if (filter.PinAt(i)->IsConnected()) return true;
   return false;
@@ -147,38 +150,46 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
   COLORREF border_color_ = 0;
 };
 
-class VideoMixingRenderer9 final : public sim::ScriptedFilter {
+// IBasicAudio of an audio renderer: volume and balance keep their documented ranges; `changed` hears of
+// each accepted volume.
+class BasicAudioFacet final : public DispatchFacet<IBasicAudio> {
  public:
-  VideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& filter_spec)
-      : ScriptedFilter(clsid, filter_spec), config_(*this), windowless_(*this), window_(*this) {}
+  static constexpr LONG kSilence = -10000;  // volume in hundredths of a decibel, 0 being full volume
+  static constexpr LONG kBalanceLimit = 10000;
 
- protected:
-  void* ExtraInterface(REFIID riid) override {
-    if (IsEqualGUID(riid, IID_IVMRFilterConfig9)) return static_cast<IVMRFilterConfig9*>(&config_);
-    if (IsEqualGUID(riid, IID_IVMRWindowlessControl9) && config_.Mode() == VMR9Mode_Windowless)
-      return static_cast<IVMRWindowlessControl9*>(&windowless_);
-    if (IsEqualGUID(riid, IID_IVideoWindow) && config_.Mode() == VMR9Mode_Windowed)
-      return static_cast<IVideoWindow*>(&window_);
-    return ScriptedFilter::ExtraInterface(riid);
+  explicit BasicAudioFacet(BaseFilter& filter, std::function<void(LONG)> changed = {})
+      : DispatchFacet(filter), filter_(filter), changed_(std::move(changed)) {}
+
+  LONG Volume() const { return volume_; }
+
+  STDMETHOD(put_Volume)(LONG volume) override {
+    filter_.Journal("put_Volume(" + std::to_string(volume) + ")");
+    if (volume < kSilence || volume > 0) return E_INVALIDARG;
+    volume_ = volume;
+    if (changed_) changed_(volume);
+    return S_OK;
+  }
+  STDMETHOD(get_Volume)(LONG* volume) override {
+    if (!volume) return E_POINTER;
+    *volume = volume_;
+    return S_OK;
+  }
+  STDMETHOD(put_Balance)(LONG balance) override {
+    if (balance < -kBalanceLimit || balance > kBalanceLimit) return E_INVALIDARG;
+    balance_ = balance;
+    return S_OK;
+  }
+  STDMETHOD(get_Balance)(LONG* balance) override {
+    if (!balance) return E_POINTER;
+    *balance = balance_;
+    return S_OK;
   }
 
  private:
-  FilterConfigFacet config_;
-  WindowlessControlFacet windowless_;
-  VideoWindowFacet window_;
+  BaseFilter& filter_;
+  std::function<void(LONG)> changed_;
+  LONG volume_ = 0;
+  LONG balance_ = 0;
 };
-
-}  // namespace
-
-sim::FilterSpec VideoMixingRenderer9Spec() {
-  sim::FilterSpec filter_spec;
-  filter_spec.class_name = L"Video Mixing Renderer 9";
-  filter_spec.pins = {sim::InputPin(L"VMR Input0", {sim::types::kRgb32})};
-  return filter_spec;
-}
-
-HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
-  return CreateComObject<VideoMixingRenderer9>(riid, object, clsid, filter_spec);
-}
 
 }  // namespace platform::filters

@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "platform/com/journal.h"
-#include "platform/filters/system_filters.h"
+#include "platform/sim/system/system_filters.h"
 #include "platform/sim/scripted_filter.h"
 
-namespace platform::filters {
+namespace sim::system {
 
 namespace {
 
@@ -25,9 +25,9 @@ class WrapperFacet final : public Facet<IDMOWrapperFilter> {
   std::function<void()> wrap_;
 };
 
-class DmoWrapper final : public sim::ScriptedFilter {
+class DmoWrapper final : public ScriptedFilter {
  public:
-  DmoWrapper(const CLSID& clsid, const sim::FilterSpec& filter_spec)
+  DmoWrapper(const CLSID& clsid, const FilterSpec& filter_spec)
       : ScriptedFilter(clsid, filter_spec, PinsAppear::Later), wrapper_(*this, [this] { AddSpecPins(); }) {}
 
  protected:
@@ -42,15 +42,15 @@ class DmoWrapper final : public sim::ScriptedFilter {
 
 }  // namespace
 
-sim::FilterSpec DmoWrapperSpec() {
-  sim::FilterSpec filter_spec;
+FilterSpec DmoWrapperSpec() {
+  FilterSpec filter_spec;
   filter_spec.class_name = L"DMO Wrapper Filter";
-  filter_spec.pins = {sim::InputPin(L"in0", {sim::types::kWmAudio}), sim::OutputPin(L"out0", {sim::types::kPcm})};
+  filter_spec.pins = {InputPin(L"in0", {types::kWmAudio}), OutputPin(L"out0", {types::kPcm})};
   return filter_spec;
 }
 
-HRESULT CreateDmoWrapper(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object) {
+HRESULT CreateDmoWrapper(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object) {
   return CreateComObject<DmoWrapper>(riid, object, clsid, filter_spec);
 }
 
-}  // namespace platform::filters
+}  // namespace sim::system

@@ -4,8 +4,8 @@
 
 #include "platform/sim/world.h"
 
-namespace platform::filters {
+namespace sim::system {
 
-HRESULT CreateWindowedRenderer(const CLSID& clsid, const sim::FilterSpec& filter_spec, REFIID riid, void** object);
+HRESULT CreateWindowedRenderer(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 
-}  // namespace platform::filters
+}  // namespace sim::system

@@ -1,8 +1,8 @@
-#include "platform/filters/system_filters.h"
+#include "platform/sim/system/system_filters.h"
 
 #include "platform/sim/classes.h"
 
-namespace platform::filters {
+namespace sim::system {
 
 const std::vector<SystemClass>& SystemClasses() {
   namespace classes = sim::classes;
@@ -27,4 +27,4 @@ const SystemClass* FindSystemClass(const CLSID& clsid) {
   return nullptr;
 }
 
-}  // namespace platform::filters
+}  // namespace sim::system

@@ -1,0 +1,28 @@
+// The GStreamer installation: the same COM filters as the simulated one, realised with GStreamer
+// elements, so that a graph plays the file for real as one pipeline.
+//
+// Outputs are chosen by environment variables, so that any host gets them:
+//   VODENGINE_HEADLESS=1       no window system and no sound device, even where there are (also the case
+//                              when DISPLAY and WAYLAND_DISPLAY are both unset)
+//   VODENGINE_AUDIO_OUT=F.wav  the sound that plays is written to F.wav as 16-bit PCM, in real time
+//   VODENGINE_PICTURE_OUT=F.png  a picture of the host window at the middle of the playback
+//   VODENGINE_PICTURE_AT=MS    ... at this position instead of the middle
+#pragma once
+
+#include <string>
+
+#include "platform/graph/installation.h"
+
+namespace platform::gst {
+
+Installation& GstreamerInstallation();
+
+// A window of the headless window system (handles are ours, not a display's); nullptr with a display.
+HWND CreateHostWindow(LONG client_width, LONG client_height);
+
+// Where the outputs go, as the environment chose them ("" for nowhere).
+std::string AudioOutputPath();
+std::string PictureOutputPath();
+bool Headless();
+
+}  // namespace platform::gst
