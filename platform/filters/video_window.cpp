@@ -66,21 +66,25 @@ HRESULT VideoWindowFacet::put_Visible(LONG visible) {
 HRESULT VideoWindowFacet::get_Visible(LONG* visible) { return Read(visible_, visible); }
 HRESULT VideoWindowFacet::put_Left(LONG left) {
   left_ = left;
+  Moved();
   return S_OK;
 }
 HRESULT VideoWindowFacet::get_Left(LONG* left) { return Read(left_, left); }
 HRESULT VideoWindowFacet::put_Width(LONG width) {
   width_ = width;
+  Moved();
   return S_OK;
 }
 HRESULT VideoWindowFacet::get_Width(LONG* width) { return Read(width_, width); }
 HRESULT VideoWindowFacet::put_Top(LONG top) {
   top_ = top;
+  Moved();
   return S_OK;
 }
 HRESULT VideoWindowFacet::get_Top(LONG* top) { return Read(top_, top); }
 HRESULT VideoWindowFacet::put_Height(LONG height) {
   height_ = height;
+  Moved();
   return S_OK;
 }
 HRESULT VideoWindowFacet::get_Height(LONG* height) { return Read(height_, height); }
@@ -88,6 +92,7 @@ HRESULT VideoWindowFacet::get_Height(LONG* height) { return Read(height_, height
 HRESULT VideoWindowFacet::put_Owner(OAHWND owner) {
   filter_.Journal("put_Owner(" + std::to_string(owner) + ")");
   owner_ = owner;
+  Moved();
   return S_OK;
 }
 HRESULT VideoWindowFacet::get_Owner(OAHWND* owner) { return ReadHandle(owner_, owner); }
@@ -117,6 +122,7 @@ HRESULT VideoWindowFacet::SetWindowPosition(LONG left, LONG top, LONG width, LON
   top_ = top;
   width_ = width;
   height_ = height;
+  Moved();
   return S_OK;
 }
 

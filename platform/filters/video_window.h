@@ -2,6 +2,7 @@
 // engine relies on (owner, style, position, full-screen mode) journalled under the renderer's name.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/graph/base_filter.h"
@@ -11,6 +12,15 @@ namespace platform::filters {
 class VideoWindowFacet final : public DispatchFacet<IVideoWindow> {
  public:
   explicit VideoWindowFacet(BaseFilter& filter);
+
+  // Where the video window is: its owner and its rectangle in the owner's client area.
+  struct Placement {
+    OAHWND owner;
+    LONG left, top, width, height;
+  };
+  Placement Where() const { return {owner_, left_, top_, width_, height_}; }
+  // Runs after each change of the owner or the rectangle, on the caller's thread.
+  void OnPlacementChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
   STDMETHOD(put_Caption)(BSTR caption) override;
   STDMETHOD(get_Caption)(BSTR* caption) override;
@@ -53,7 +63,12 @@ class VideoWindowFacet final : public DispatchFacet<IVideoWindow> {
   STDMETHOD(IsCursorHidden)(LONG* hidden) override;
 
  private:
+  void Moved() const {
+    if (changed_) changed_();
+  }
+
   BaseFilter& filter_;
+  std::function<void()> changed_;
   LONG style_ = 0;
   LONG style_ex_ = 0;
   LONG auto_show_ = -1;  // OATRUE

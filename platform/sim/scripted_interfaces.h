@@ -7,9 +7,16 @@
 #include <string>
 
 #include "platform/graph/base_filter.h"
-#include "platform/sim/device_interfaces.h"
+#include "platform/filters/device_interfaces.h"
 
 namespace sim {
+
+using platform::ICardAudioMode;
+using platform::ICardPicture;
+using platform::IChannelMode;
+using platform::IID_ICardAudioMode;
+using platform::IID_ICardPicture;
+using platform::IID_IChannelMode;
 
 // Load answers the scripted result; `loaded` runs after a successful Load.
 class FileSourceFacet final : public platform::Facet<IFileSourceFilter> {

@@ -1,5 +1,7 @@
 #include "platform/sim/sim_os.h"
 
+#include "os/linux/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,39 +75,6 @@ class SimRegistryKey final : public vod::os::RegistryKey {
   Store store_;
 };
 
-class PosixFileReader final : public vod::os::FileReader {
- public:
-  explicit PosixFileReader(int fd) : fd_(fd) {}
-  PosixFileReader(const PosixFileReader&) = delete;
-  PosixFileReader& operator=(const PosixFileReader&) = delete;
-  ~PosixFileReader() override { ::close(fd_); }
-
-  std::uint64_t Size() override {
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || info.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(info.st_size);
-  }
-
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override {
-    if (!buffer || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-      const std::uint64_t position = offset + done;
-      if (position > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
-      const std::size_t wanted = std::min<std::size_t>(count - done, SSIZE_MAX);
-      const ssize_t got = ::pread(fd_, bytes + done, wanted, static_cast<off_t>(position));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-};
-
 class SimPaintSurface final : public vod::os::PaintSurface {
  public:
   explicit SimPaintSurface(HDC dc) : dc_(dc) {}
@@ -168,23 +137,11 @@ std::unique_ptr<vod::os::RegistryKey> SimulatedOs::OpenCurrentUserKey(const std:
       path, [this, path](const std::string& name, std::uint32_t value) { registry_[{path, name}] = value; });
 }
 
-bool SimulatedOs::FileExists(const std::string& path) {
-  if (!IsUsablePath(path)) return false;
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool SimulatedOs::FileExists(const std::string& path) { return vod::os::linux_files::IsRegularFile(path); }
 
 std::unique_ptr<vod::os::FileReader> SimulatedOs::OpenForReading(const std::string& path) {
   if (!IsUsablePath(path) || unreadable_paths_.count(Normalized(path))) return nullptr;
-  // Non-blocking, so that a named pipe in place of a media file cannot stall the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<PosixFileReader>(fd);
+  return vod::os::linux_files::OpenForReading(path);
 }
 
 std::vector<RECT> SimulatedOs::Monitors() { return monitors_; }

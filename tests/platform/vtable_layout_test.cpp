@@ -13,7 +13,7 @@
 
 #include "engine/device_interfaces.h"
 #include "platform/com/interfaces.h"
-#include "platform/sim/device_interfaces.h"
+#include "platform/filters/device_interfaces.h"
 
 namespace {
 
@@ -145,11 +145,11 @@ TEST(VtableLayoutTest, DeviceInterfacesPutTheCalledMethodsWhereTheDevicesHaveThe
       SLOT(vod::ICardPicture, SetSaturation, 5),
       SLOT(vod::ICardPicture, SetContrast, 7),
       SLOT(vod::IChannelMode, SetChannelMode, 7),
-      SLOT(sim::ICardAudioMode, SetAudioMode, 6),
-      SLOT(sim::ICardPicture, SetBrightness, 3),
-      SLOT(sim::ICardPicture, SetSaturation, 5),
-      SLOT(sim::ICardPicture, SetContrast, 7),
-      SLOT(sim::IChannelMode, SetChannelMode, 7),
+      SLOT(platform::ICardAudioMode, SetAudioMode, 6),
+      SLOT(platform::ICardPicture, SetBrightness, 3),
+      SLOT(platform::ICardPicture, SetSaturation, 5),
+      SLOT(platform::ICardPicture, SetContrast, 7),
+      SLOT(platform::IChannelMode, SetChannelMode, 7),
   });
 }
 

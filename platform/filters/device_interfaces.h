@@ -1,11 +1,11 @@
-// The vendors' device interfaces as the simulated card and channel selector offer them. Only the
+// The vendors' device interfaces as our card and channel selector stand-ins offer them. Only the
 // positions and argument forms of the methods the engine calls are the devices' own; the other slots
 // are kept so those land where the devices have them, and a call into one of them is journalled.
 #pragma once
 
 #include "platform/com/interfaces.h"
 
-namespace sim {
+namespace platform {
 
 inline constexpr IID IID_ICardAudioMode = {0xAEB23DA0, 0x54BB, 0x11D2, {0xBD, 0x98, 0x00, 0x80, 0xAD, 0xB6, 0x73, 0x01}};
 inline constexpr IID IID_ICardPicture = {0x6EB47900, 0x4815, 0x11D2, {0x93, 0xDC, 0x00, 0x80, 0xAD, 0xB6, 0x73, 0x01}};
@@ -40,4 +40,4 @@ struct IChannelMode : IUnknown {
   STDMETHOD(SetChannelMode)(LONG* mode) PURE;
 };
 
-}  // namespace sim
+}  // namespace platform

@@ -1,0 +1,96 @@
+// The channel selector: PCM on "In" and "Out", with the channel mode set through its channel-mode
+// interface. Mode 1 plays both channels as they are, mode 2 the left channel on both outputs, mode 0 the
+// right one. The samples are rewritten on their way through, so a change is heard at once while playing.
+#include <atomic>
+
+#include "platform/com/journal.h"
+#include "platform/filters/device_interfaces.h"
+#include "platform/gst/filters.h"
+#include "platform/gst/gst_filter.h"
+#include "platform/gst/media_types.h"
+
+namespace platform::gst {
+
+namespace {
+
+enum ChannelMode : LONG { kRightOnly = 0, kBoth = 1, kLeftOnly = 2 };
+
+class ChannelModeFacet final : public Facet<IChannelMode> {
+ public:
+  ChannelModeFacet(BaseFilter& filter, std::atomic<LONG>& mode) : Facet(filter), filter_(filter), mode_(mode) {}
+  STDMETHOD(Reserved1)(LONG value) override { return Unused(1, value); }
+  STDMETHOD(Reserved2)(LONG value) override { return Unused(2, value); }
+  STDMETHOD(Reserved3)(LONG value) override { return Unused(3, value); }
+  STDMETHOD(Reserved4)(LONG value) override { return Unused(4, value); }
+  STDMETHOD(SetChannelMode)(LONG* mode) override {
+    if (!mode) return E_POINTER;
+    filter_.Journal("SetChannelMode(" + std::to_string(*mode) + ")");
+    mode_.store(*mode);
+    return S_OK;
+  }
+
+ private:
+  HRESULT Unused(int slot, LONG value) {
+    filter_.Journal("IChannelModeReserved" + std::to_string(slot) + "(" + std::to_string(value) + ")");
+    return E_NOTIMPL;
+  }
+  BaseFilter& filter_;
+  std::atomic<LONG>& mode_;
+};
+
+class ChannelSelector final : public GstFilter {
+ public:
+  explicit ChannelSelector(const CLSID& clsid) : GstFilter(clsid, L"ChannelSelector"), channel_mode_(*this, mode_) {
+    const std::vector<GstElement*> chain = AddChain({"audioconvert", "audioresample", "capsfilter"});
+    GstPad* sink = nullptr;
+    GstPad* src = nullptr;
+    if (!chain.empty()) {
+      GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,channels=2");
+      g_object_set(chain.back(), "caps", caps, nullptr);
+      gst_caps_unref(caps);
+      sink = gst_element_get_static_pad(chain.front(), "sink");
+      src = gst_element_get_static_pad(chain.back(), "src");
+      gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, Rewrite, this, nullptr);
+    }
+    AddGhostedPin(L"In", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);
+    AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(48000, 2)}, src);
+    if (sink) gst_object_unref(sink);
+    if (src) gst_object_unref(src);
+  }
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IChannelMode)) return static_cast<IChannelMode*>(&channel_mode_);
+    return nullptr;
+  }
+
+ private:
+  // The streaming thread: one channel copied over the other, as the mode asks.
+  static GstPadProbeReturn Rewrite(GstPad*, GstPadProbeInfo* info, gpointer self) {
+    const LONG mode = static_cast<ChannelSelector*>(self)->mode_.load();
+    if (mode != kLeftOnly && mode != kRightOnly) return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
+    auto* samples = reinterpret_cast<gint16*>(map.data);
+    const std::size_t frames = map.size / (2 * sizeof(gint16));
+    for (std::size_t i = 0; i < frames; ++i) {
+      if (mode == kLeftOnly) samples[2 * i + 1] = samples[2 * i];
+      else samples[2 * i] = samples[2 * i + 1];
+    }
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_OK;
+  }
+
+  std::atomic<LONG> mode_{kBoth};
+  ChannelModeFacet channel_mode_;
+};
+
+}  // namespace
+
+HRESULT CreateChannelSelector(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<ChannelSelector>(riid, object, clsid);
+}
+
+}  // namespace platform::gst

@@ -1,0 +1,140 @@
+#include "platform/gst/gst_filter.h"
+
+#include "platform/com/journal.h"
+#include "platform/graph/filter_graph_manager.h"
+#include "platform/gst/pipeline_playback.h"
+
+namespace platform::gst {
+
+GstFilter::GstFilter(const CLSID& clsid, std::wstring class_name)
+    : BaseFilter(clsid, class_name), bin_(gst_bin_new(nullptr)) {
+  gst_object_ref_sink(bin_);
+}
+
+GstFilter::~GstFilter() {
+  // A filter dies out of any graph, so its bin is in no pipeline any more.
+  gst_element_set_state(bin_, GST_STATE_NULL);
+  gst_object_unref(bin_);
+}
+
+HRESULT GstFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+  if (playback_) {
+    playback_->Remove(bin_);
+    playback_ = nullptr;
+  }
+  const HRESULT hr = BaseFilter::JoinFilterGraph(graph, name);
+  if (auto* manager = dynamic_cast<FilterGraphManager*>(graph)) {
+    playback_ = dynamic_cast<PipelinePlayback*>(&manager->Playback());
+    if (playback_) playback_->Add(bin_);
+  }
+  return hr;
+}
+
+GstPad* GstFilter::GhostOf(const BasePin& pin) const {
+  const auto found = ghosts_.find(&pin);
+  return found == ghosts_.end() ? nullptr : found->second;
+}
+
+BasePin& GstFilter::AddGhostedPin(std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types,
+                                  GstPad* target) {
+  BasePin& pin = AddPin(name, direction, std::move(types));
+  Ghost(pin, target);
+  return pin;
+}
+
+void GstFilter::Ghost(const BasePin& pin, GstPad* target) {
+  const std::string pad_name = (pin.Direction() == PINDIR_INPUT ? "in_" : "out_") + std::to_string(PinCount());
+  GstPad* ghost = target ? gst_ghost_pad_new(pad_name.c_str(), target)
+                         : gst_ghost_pad_new_no_target(pad_name.c_str(),
+                                                       pin.Direction() == PINDIR_INPUT ? GST_PAD_SINK : GST_PAD_SRC);
+  gst_pad_set_active(ghost, TRUE);
+  gst_element_add_pad(bin_, ghost);
+  ghosts_[&pin] = ghost;
+}
+
+void GstFilter::Discard(GstElement* element) {
+  gst_object_ref(element);
+  gst_bin_remove(GST_BIN(bin_), element);
+  gst_element_set_state(element, GST_STATE_NULL);
+  gst_object_unref(element);
+}
+
+void GstFilter::Retarget(const BasePin& pin, GstPad* target) {
+  if (GstPad* ghost = GhostOf(pin)) gst_ghost_pad_set_target(GST_GHOST_PAD(ghost), target);
+}
+
+GstElement* GstFilter::Add(const char* factory, const char* name) {
+  GstElement* element = gst_element_factory_make(factory, name);
+  if (!element) return nullptr;
+  gst_bin_add(GST_BIN(bin_), element);
+  gst_element_sync_state_with_parent(element);
+  return element;
+}
+
+std::vector<GstElement*> GstFilter::AddChain(const std::vector<const char*>& factories) {
+  std::vector<GstElement*> chain;
+  for (const char* factory : factories) {
+    GstElement* element = Add(factory);
+    if (!element || (!chain.empty() && !gst_element_link(chain.back(), element))) {
+      if (element) Discard(element);
+      for (GstElement* made : chain) Discard(made);
+      return {};
+    }
+    chain.push_back(element);
+  }
+  return chain;
+}
+
+std::string GstFilter::UpstreamFile(const BasePin& input) {
+  IPin* peer = nullptr;
+  if (const_cast<BasePin&>(input).ConnectedTo(&peer) != S_OK || !peer) return "";
+  const Ref<IPin> held = Ref<IPin>::Adopt(peer);
+  PIN_INFO info{};
+  if (peer->QueryPinInfo(&info) != S_OK || !info.pFilter) return "";
+  const Ref<IBaseFilter> filter = Ref<IBaseFilter>::Adopt(info.pFilter);
+  IFileSourceFilter* source = nullptr;
+  if (filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source)) != S_OK || !source) return "";
+  const Ref<IFileSourceFilter> held_source = Ref<IFileSourceFilter>::Adopt(source);
+  LPOLESTR name = nullptr;
+  if (source->GetCurFile(&name, nullptr) != S_OK || !name) return "";
+  std::string path = Narrow(name);
+  CoTaskMemFree(name);
+  return path;
+}
+
+bool GstFilter::Accepts(const BasePin& input, const MediaType& type) const {
+  if (input.Types().empty()) return true;
+  for (const MediaType& accepted : input.Types())
+    if (SameKind(accepted, type)) return true;
+  return false;
+}
+
+void GstFilter::PinConnected(BasePin& pin) {
+  if (pin.Direction() != PINDIR_OUTPUT) return;
+  IPin* peer = nullptr;
+  if (pin.ConnectedTo(&peer) != S_OK || !peer) return;
+  const Ref<IPin> held = Ref<IPin>::Adopt(peer);
+  GstFilter* other = GstFilterOf(peer);
+  GstPad* mine = GhostOf(pin);
+  GstPad* theirs = other ? other->GhostOf(*BasePinOf(peer)) : nullptr;
+  if (mine && theirs) gst_pad_link_full(mine, theirs, GST_PAD_LINK_CHECK_NOTHING);
+}
+
+void GstFilter::PinDisconnected(BasePin& pin) {
+  if (pin.Direction() != PINDIR_OUTPUT) return;
+  GstPad* mine = GhostOf(pin);
+  if (!mine) return;
+  if (GstPad* peer = gst_pad_get_peer(mine)) {
+    gst_pad_unlink(mine, peer);
+    gst_object_unref(peer);
+  }
+}
+
+BasePin* BasePinOf(IPin* pin) { return dynamic_cast<BasePin*>(pin); }
+
+GstFilter* GstFilterOf(IPin* pin) {
+  BasePin* ours = BasePinOf(pin);
+  return ours ? dynamic_cast<GstFilter*>(&ours->Filter()) : nullptr;
+}
+
+}  // namespace platform::gst

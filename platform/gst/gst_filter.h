@@ -1,0 +1,63 @@
+// The filter base of the GStreamer installation: a COM filter that owns a bin. Each pin is a ghost pad
+// of the bin; connecting two pins checks their media types as every filter does and then links the two
+// ghost pads, so the graph's connections are the pipeline's links. A filter joining a graph puts its bin
+// into the graph's pipeline and takes it out again when it leaves.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/graph/base_filter.h"
+
+namespace platform::gst {
+
+class PipelinePlayback;
+
+class GstFilter : public BaseFilter {
+ public:
+  GstFilter(const CLSID& clsid, std::wstring class_name);
+  ~GstFilter() override;
+
+  STDMETHOD(JoinFilterGraph)(IFilterGraph* graph, LPCWSTR name) override;
+
+  GstElement* Bin() const { return bin_; }
+  // The ghost pad behind one of this filter's pins.
+  GstPad* GhostOf(const BasePin& pin) const;
+
+ protected:
+  // A pin whose ghost pad proxies `target` (nullptr: a target set later, with Retarget).
+  BasePin& AddGhostedPin(std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types, GstPad* target);
+  // Gives a pin made otherwise its ghost pad.
+  void Ghost(const BasePin& pin, GstPad* target);
+  void Retarget(const BasePin& pin, GstPad* target);
+  // Takes an element of this filter out of its bin again.
+  void Discard(GstElement* element);
+  // An element made from `factory` and put into the bin; nullptr when the factory is not installed.
+  GstElement* Add(const char* factory, const char* name = nullptr);
+  // Elements of one chain, linked in order; empty when one is missing or a link fails (nothing stays).
+  std::vector<GstElement*> AddChain(const std::vector<const char*>& factories);
+  // The pipeline of the graph this filter is in, or nullptr.
+  PipelinePlayback* Playback() const { return playback_; }
+  // The file loaded by the source upstream of `input`, or "" when there is none.
+  static std::string UpstreamFile(const BasePin& input);
+
+  // Input pins accept by major type and subtype; an input without listed types takes anything.
+  bool Accepts(const BasePin& input, const MediaType& type) const override;
+  // An output pin links its ghost pad to the peer's, once both sides of the connection stand.
+  void PinConnected(BasePin& pin) override;
+  void PinDisconnected(BasePin& pin) override;
+
+ private:
+  GstElement* bin_;
+  std::map<const BasePin*, GstPad*> ghosts_;
+  PipelinePlayback* playback_ = nullptr;
+};
+
+// The filter of ours behind a pin of another filter, or nullptr for a foreign pin.
+GstFilter* GstFilterOf(IPin* pin);
+BasePin* BasePinOf(IPin* pin);
+
+}  // namespace platform::gst

@@ -1,0 +1,82 @@
+#include "platform/gst/installation.h"
+
+#include <gst/gst.h>
+
+#include "os/linux/system_services.h"
+#include "platform/filters/system_clock.h"
+#include "platform/gst/classes.h"
+#include "platform/gst/filters.h"
+#include "platform/gst/outputs.h"
+#include "platform/gst/pipeline_playback.h"
+
+namespace platform::gst {
+
+namespace {
+
+// What the registry of a machine with the usual decoders gives intelligent Connect to choose from.
+constexpr DWORD kNormalMerit = 0x00600000;
+
+using Create = HRESULT (*)(const CLSID& clsid, REFIID riid, void** object);
+
+void Register(com::ClassRegistry& registry, const CLSID& clsid, const wchar_t* name, Create create,
+              bool intermediate = false) {
+  com::ClassInfo info;
+  info.name = name;
+  info.create = [clsid, create](REFIID riid, void** object) { return create(clsid, riid, object); };
+  info.intermediate = intermediate;
+  info.merit = intermediate ? kNormalMerit : 0;
+  registry.Register(clsid, std::move(info));
+}
+
+class Gstreamer final : public Installation {
+ public:
+  const char* Name() const override { return "gst"; }
+
+  void RegisterClasses(com::ClassRegistry& registry) override {
+    Register(registry, classes::SystemClock, L"System Clock", filters::CreateSystemClock);
+    Register(registry, classes::DSoundRender, L"DirectSound Renderer", CreateAudioRenderer);
+    Register(registry, classes::VideoMixingRenderer9, L"Video Mixing Renderer 9", CreateVideoMixingRenderer9);
+    Register(registry, classes::VideoMixingRenderer, L"Video Mixing Renderer 7", CreateVideoMixingRenderer7);
+    Register(registry, classes::VideoRenderer, L"Video Renderer", CreateVideoRenderer);
+    Register(registry, classes::InfTee, L"Infinite Pin Tee", CreateInfiniteTee);
+    Register(registry, classes::MPEG1Splitter, L"MPEG-1 Stream Splitter", CreateMpeg1Splitter);
+    Register(registry, classes::WAVEParser, L"WAVE Parser", CreateWaveParser);
+    Register(registry, classes::PrimaryFileSource, L"PrimaryFileSource", CreatePrimaryFileSource);
+    Register(registry, classes::SecondaryFileSource, L"SecondaryFileSource", CreateSecondaryFileSource);
+    Register(registry, classes::MainConceptDemux, L"MainConceptDemux", CreateProgramStreamDemux);
+    Register(registry, classes::ElecardVideoDecoder, L"ElecardVideoDecoder", CreateMpegVideoDecoder);
+    Register(registry, classes::StreamSwitcher, L"StreamSwitcher", CreateStreamSwitcher);
+    Register(registry, classes::ChannelSelector, L"ChannelSelector", CreateChannelSelector);
+    Register(registry, classes::AudioDecoderFilter, L"AudioDecoderFilter", CreateAudioDecoder);
+    Register(registry, classes::IntermediateAudioDecoder, L"Audio Decoder", CreateIntermediateAudioDecoder, true);
+  }
+
+  vod::os::Services& Os() override { return vod::os::linux_system::SystemServices(); }
+  TimeSource& Time() override { return SteadyTime(); }
+  std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers& members) override {
+    return std::make_unique<PipelinePlayback>(members);
+  }
+};
+
+}  // namespace
+
+Installation& GstreamerInstallation() {
+  static Gstreamer installation;
+  static const bool started = [] {
+    gst_init(nullptr, nullptr);
+    ReadOutputs();
+    return true;
+  }();
+  (void)started;
+  return installation;
+}
+
+HWND CreateHostWindow(LONG client_width, LONG client_height) {
+  return vod::os::linux_system::CreateHeadlessWindow(client_width, client_height);
+}
+
+std::string AudioOutputPath() { return TheOutputs().audio_file; }
+std::string PictureOutputPath() { return TheOutputs().picture_file; }
+bool Headless() { return TheOutputs().headless; }
+
+}  // namespace platform::gst

@@ -1,0 +1,123 @@
+#include "platform/gst/media_types.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace platform::gst {
+
+namespace {
+
+constexpr GUID kMajorStream = {0xE436EB83, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr GUID kMajorVideo = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+constexpr GUID kMajorAudio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// A subtype of the FOURCC or wave-format family: the code in the first field of the base GUID.
+constexpr GUID CodeSubtype(std::uint32_t code) {
+  return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+constexpr WORD kWaveFormatPcm = 0x0001;
+constexpr WORD kWaveFormatMpeg = 0x0050;
+constexpr WORD kWaveFormatMp3 = 0x0055;
+constexpr WORD kWaveFormatAc3 = 0x2000;
+
+int IntField(const GstStructure* s, const char* name, int fallback) {
+  int value = fallback;
+  return gst_structure_get_int(s, name, &value) ? value : fallback;
+}
+
+MediaType AudioType(const GUID& subtype, WORD tag, const GstStructure* s, WORD bits) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = tag;
+  format.nChannels = static_cast<WORD>(IntField(s, "channels", 2));
+  format.nSamplesPerSec = static_cast<DWORD>(IntField(s, "rate", 48000));
+  format.wBitsPerSample = bits;
+  format.nBlockAlign = static_cast<WORD>(bits ? format.nChannels * bits / 8 : 1);
+  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+  return MediaType::WithFormat(kMajorAudio, subtype, FORMAT_WaveFormatEx, format);
+}
+
+MediaType VideoInfoType(const GUID& subtype, int width, int height, DWORD compression, WORD bits) {
+  VIDEOINFOHEADER info{};
+  info.rcSource = {0, 0, width, height};
+  info.rcTarget = info.rcSource;
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bits;
+  info.bmiHeader.biCompression = compression;
+  info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * bits / 8);
+  return MediaType::WithFormat(kMajorVideo, subtype, FORMAT_VideoInfo, info);
+}
+
+MediaType Mpeg2VideoType(int width, int height) {
+  MPEG2VIDEOINFO info{};
+  info.hdr.rcSource = {0, 0, width, height};
+  info.hdr.rcTarget = info.hdr.rcSource;
+  info.hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.hdr.bmiHeader.biWidth = width;
+  info.hdr.bmiHeader.biHeight = height;
+  return MediaType::WithFormat(kMajorVideo, subtypes::kMpeg2Video, FORMAT_MPEG2Video, info);
+}
+
+}  // namespace
+
+namespace subtypes {
+const GUID kMpeg1System = {0xE436EB84, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID kMpeg2Program = {0xE06D8022, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+const GUID kWave = {0xE436EB8B, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID kMpegAudioStream = {0xE436EB87, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID kMpeg1Video = {0xE436EB81, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID kMpeg2Video = {0xE06D8026, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+const GUID kI420 = CodeSubtype(0x30323449);
+const GUID kMpegAudio = CodeSubtype(kWaveFormatMpeg);
+const GUID kMp3 = CodeSubtype(kWaveFormatMp3);
+const GUID kAc3 = {0xE06D802C, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+const GUID kDvdLpcm = {0xE06D8032, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+const GUID kPcm = CodeSubtype(kWaveFormatPcm);
+}  // namespace subtypes
+
+MediaType StreamType(const GUID& subtype) { return {kMajorStream, subtype}; }
+MediaType VideoKind(const GUID& subtype) { return {kMajorVideo, subtype}; }
+MediaType AudioKind(const GUID& subtype) { return {kMajorAudio, subtype}; }
+
+MediaType PcmType(int rate, int channels) {
+  GstStructure* s = gst_structure_new("audio/x-raw", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
+  MediaType type = AudioType(subtypes::kPcm, kWaveFormatPcm, s, 16);
+  gst_structure_free(s);
+  return type;
+}
+
+MediaType RawVideoType(int width, int height) {
+  return VideoInfoType(subtypes::kI420, width, height, 0x30323449, 12);
+}
+
+std::optional<MediaType> FromCaps(const GstCaps* caps) {
+  if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return std::nullopt;
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  const std::string_view name = gst_structure_get_name(s);
+  if (name == "video/mpeg") {
+    gboolean system = FALSE;
+    if (gst_structure_get_boolean(s, "systemstream", &system) && system) return std::nullopt;
+    const int width = IntField(s, "width", 0), height = IntField(s, "height", 0);
+    if (IntField(s, "mpegversion", 1) == 2) return Mpeg2VideoType(width, height);
+    if (IntField(s, "mpegversion", 1) == 1) return VideoInfoType(subtypes::kMpeg1Video, width, height, 0, 0);
+    return std::nullopt;
+  }
+  if (name == "audio/mpeg" && IntField(s, "mpegversion", 1) == 1) {
+    if (IntField(s, "layer", 2) == 3) return AudioType(subtypes::kMp3, kWaveFormatMp3, s, 0);
+    return AudioType(subtypes::kMpegAudio, kWaveFormatMpeg, s, 0);
+  }
+  if (name == "audio/x-ac3" || name == "audio/ac3") return AudioType(subtypes::kAc3, kWaveFormatAc3, s, 0);
+  if (name == "audio/x-private1-lpcm" || name == "audio/x-lpcm")
+    return AudioType(subtypes::kDvdLpcm, kWaveFormatPcm, s, 16);
+  if (name == "audio/x-raw") return AudioType(subtypes::kPcm, kWaveFormatPcm, s, 16);
+  if (name == "video/x-raw") return RawVideoType(IntField(s, "width", 0), IntField(s, "height", 0));
+  return std::nullopt;
+}
+
+bool IsVideo(const MediaType& type) { return type.major == kMajorVideo; }
+bool IsAudio(const MediaType& type) { return type.major == kMajorAudio; }
+
+}  // namespace platform::gst

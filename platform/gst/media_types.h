@@ -1,0 +1,34 @@
+// The media types of the GStreamer installation: published DirectShow types with their format blocks,
+// made from the caps of the streams GStreamer finds. Pins accept by major type and subtype; the format
+// block tells people and the engine what the stream is.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <optional>
+
+#include "platform/graph/media_type.h"
+
+namespace platform::gst {
+
+namespace subtypes {
+// Byte streams, as file sources offer them.
+extern const GUID kMpeg1System, kMpeg2Program, kWave, kMpegAudioStream;
+// Elementary streams and what decoders make of them.
+extern const GUID kMpeg1Video, kMpeg2Video, kI420;
+extern const GUID kMpegAudio, kMp3, kAc3, kDvdLpcm, kPcm;
+}  // namespace subtypes
+
+MediaType StreamType(const GUID& subtype);
+// A type of that kind without a format block, as an input lists what it takes.
+MediaType VideoKind(const GUID& subtype);
+MediaType AudioKind(const GUID& subtype);
+// The type of an elementary stream, or nothing for a stream no filter here takes.
+std::optional<MediaType> FromCaps(const GstCaps* caps);
+MediaType PcmType(int rate, int channels);
+MediaType RawVideoType(int width, int height);
+
+bool IsVideo(const MediaType& type);
+bool IsAudio(const MediaType& type);
+
+}  // namespace platform::gst

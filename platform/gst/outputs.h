@@ -1,0 +1,22 @@
+// Where the GStreamer installation sends picture and sound, as the environment chose when it started.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/com/types.h"
+
+namespace platform::gst {
+
+struct Outputs {
+  bool headless = false;       // VODENGINE_HEADLESS=1, or no DISPLAY and no WAYLAND_DISPLAY
+  std::string audio_file;      // VODENGINE_AUDIO_OUT
+  std::string picture_file;    // VODENGINE_PICTURE_OUT
+  std::optional<REFERENCE_TIME> picture_at;  // VODENGINE_PICTURE_AT (ms), else the middle of the media
+};
+
+// Read once, when the installation starts.
+const Outputs& TheOutputs();
+void ReadOutputs();
+
+}  // namespace platform::gst

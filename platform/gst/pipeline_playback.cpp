@@ -1,0 +1,223 @@
+#include "platform/gst/pipeline_playback.h"
+
+#include <algorithm>
+
+namespace platform::gst {
+
+namespace {
+
+constexpr REFERENCE_TIME kNanosecondsPerUnit = 100;
+
+REFERENCE_TIME FromClockTime(gint64 ns) { return ns / kNanosecondsPerUnit; }
+gint64 ToClockTime(REFERENCE_TIME units) { return units * kNanosecondsPerUnit; }
+
+}  // namespace
+
+PipelinePlayback::PipelinePlayback(const GraphMembers& members)
+    : LiveObject("pipeline"), members_(members), pipeline_(gst_pipeline_new(nullptr)), bus_(gst_element_get_bus(pipeline_)) {
+  gst_object_ref_sink(pipeline_);
+}
+
+PipelinePlayback::~PipelinePlayback() {
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  gst_object_unref(bus_);
+  gst_object_unref(pipeline_);
+}
+
+void PipelinePlayback::Dismantle() {
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  reached_ = GST_STATE_NULL;
+  changing_ = false;
+}
+
+void PipelinePlayback::Add(GstElement* bin) {
+  gst_bin_add(GST_BIN(pipeline_), bin);
+  gst_element_sync_state_with_parent(bin);
+}
+
+// A bin leaves only while the graph is stopped, so no data is flowing through it.
+void PipelinePlayback::Remove(GstElement* bin) {
+  gst_object_ref(bin);
+  gst_bin_remove(GST_BIN(pipeline_), bin);
+  gst_element_set_state(bin, GST_STATE_NULL);
+  gst_object_unref(bin);
+}
+
+HRESULT PipelinePlayback::Enter(FILTER_STATE target) {
+  Pump();
+  if (target == State_Stopped) {
+    position_ = Current();
+    if (position_ > 0) pending_seek_ = position_;
+    gst_element_set_state(pipeline_, GST_STATE_READY);
+    reached_ = GST_STATE_READY;
+    changing_ = false;
+    ended_ = false;
+    target_ = target;
+    return S_OK;
+  }
+  target_ = target;
+  ended_ = false;
+  // A pipeline that starts from READY starts at the beginning anyway.
+  if (pending_seek_ == 0 && reached_ <= GST_STATE_READY && origin_known_) pending_seek_.reset();
+  // A seek waits for the pipeline to preroll, so a run that has one to make goes through PAUSED first.
+  const GstState wanted = target == State_Running && !pending_seek_ ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+  const GstStateChangeReturn result = gst_element_set_state(pipeline_, wanted);
+  if (result == GST_STATE_CHANGE_FAILURE) {
+    error_ = "the pipeline refused to start";
+    events_.push_back({EC_ERRORABORT, E_FAIL, 0});
+    ended_ = true;
+    return S_FALSE;
+  }
+  changing_ = result == GST_STATE_CHANGE_ASYNC;
+  if (!changing_) OnAsyncDone();
+  return changing_ ? S_FALSE : S_OK;
+}
+
+HRESULT PipelinePlayback::Progress() {
+  Pump();
+  if (target_ == State_Stopped || ended_) return S_OK;
+  const GstState wanted = target_ == State_Running ? GST_STATE_PLAYING : GST_STATE_PAUSED;
+  return !changing_ && !pending_seek_ && reached_ == wanted ? S_OK : VFW_S_STATE_INTERMEDIATE;
+}
+
+void PipelinePlayback::Pump() {
+  while (GstMessage* message = gst_bus_pop(bus_)) {
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_)) {
+          GstState old_state, new_state, pending;
+          gst_message_parse_state_changed(message, &old_state, &new_state, &pending);
+          reached_ = new_state;
+        }
+        break;
+      case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_)) OnAsyncDone();
+        break;
+      case GST_MESSAGE_EOS:
+        if (target_ != State_Stopped && !ended_) {
+          ended_ = true;
+          events_.push_back({EC_COMPLETE, S_OK, 0});
+        }
+        break;
+      case GST_MESSAGE_ERROR: {
+        GError* failure = nullptr;
+        gst_message_parse_error(message, &failure, nullptr);
+        error_ = failure ? failure->message : "unknown error";
+        if (failure) g_error_free(failure);
+        // Whatever could play has played: the stream is over for this run.
+        if (!ended_) {
+          ended_ = true;
+          events_.push_back({EC_ERRORABORT, E_FAIL, 0});
+        }
+        changing_ = false;
+        break;
+      }
+      default:
+        break;
+    }
+    gst_message_unref(message);
+  }
+}
+
+void PipelinePlayback::OnAsyncDone() {
+  changing_ = false;
+  if (target_ == State_Stopped) return;
+  // The first preroll stands at the start of the media.
+  if (!origin_known_) {
+    origin_known_ = true;
+    gint64 ns = 0;
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0) origin_.store(FromClockTime(ns));
+  }
+  if (pending_seek_) {
+    const REFERENCE_TIME position = *pending_seek_;
+    pending_seek_.reset();
+    Seek(position);
+    return;  // the seek prerolls again and comes back here
+  }
+  if (target_ == State_Running && reached_ != GST_STATE_PLAYING) {
+    changing_ = gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_ASYNC;
+  }
+}
+
+void PipelinePlayback::Seek(REFERENCE_TIME position) {
+  position_ = position;
+  ended_ = false;
+  const GstSeekType stop_type = stop_ ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+  const gint64 stop = stop_ ? ToClockTime(*stop_ + origin_.load()) : GST_CLOCK_TIME_NONE;
+  changing_ = gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
+                               static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                               ToClockTime(position + origin_.load()), stop_type, stop);
+}
+
+bool PipelinePlayback::Prerolled() const {
+  return !changing_ && (reached_ == GST_STATE_PAUSED || reached_ == GST_STATE_PLAYING);
+}
+
+std::optional<REFERENCE_TIME> PipelinePlayback::QueriedPosition() const {
+  gint64 ns = 0;
+  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
+  return std::max<REFERENCE_TIME>(FromClockTime(ns) - origin_.load(), 0);
+}
+
+REFERENCE_TIME PipelinePlayback::Current() {
+  Pump();
+  if (target_ == State_Stopped || pending_seek_) return position_;
+  // At the end of the stream the position is where the stream was to stop.
+  if (ended_) {
+    if (const std::optional<REFERENCE_TIME> end = StopPosition()) position_ = std::max(position_, *end);
+    return position_;
+  }
+  if (reached_ < GST_STATE_PAUSED) return position_;
+  if (const std::optional<REFERENCE_TIME> queried = QueriedPosition()) position_ = *queried;
+  return position_;
+}
+
+std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() { return stop_ ? stop_ : Duration(); }
+
+// The pipeline knows the duration once it has prerolled; before that, the filters that probed the file do.
+std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
+  gint64 ns = 0;
+  if (reached_ >= GST_STATE_PAUSED && gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0)
+    return FromClockTime(ns);
+  return LongestFilterDuration(members_);
+}
+
+HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) {
+  Pump();
+  const DWORD current_mode = current_flags & AM_SEEKING_PositioningBitsMask;
+  const DWORD stop_mode = stop_flags & AM_SEEKING_PositioningBitsMask;
+  if (current_mode == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
+  const std::optional<REFERENCE_TIME> duration = Duration();
+  const auto clamp = [&](REFERENCE_TIME p) {
+    p = std::max<REFERENCE_TIME>(p, 0);
+    return duration ? std::min(p, *duration) : p;
+  };
+  const REFERENCE_TIME was = Current();
+  REFERENCE_TIME target = was;
+  if (current_mode == AM_SEEKING_AbsolutePositioning) target = clamp(*current);
+  if (current_mode == AM_SEEKING_RelativePositioning) target = clamp(was + *current);
+  const REFERENCE_TIME was_stop = StopPosition().value_or(0);
+  if (stop_mode == AM_SEEKING_AbsolutePositioning) stop_ = clamp(*stop);
+  if (stop_mode == AM_SEEKING_RelativePositioning) stop_ = clamp(was_stop + *stop);
+  if (stop_mode == AM_SEEKING_IncrementalPositioning) stop_ = clamp(target + *stop);
+
+  if (current_mode != AM_SEEKING_NoPositioning || stop_mode != AM_SEEKING_NoPositioning) {
+    position_ = target;
+    ended_ = false;
+    if (target_ != State_Stopped && Prerolled() && !pending_seek_) Seek(target);
+    else pending_seek_ = target;
+  }
+  if ((current_flags & AM_SEEKING_ReturnTime) && current) *current = target;
+  if ((stop_flags & AM_SEEKING_ReturnTime) && stop) *stop = StopPosition().value_or(0);
+  return S_OK;
+}
+
+std::optional<GraphEvent> PipelinePlayback::NextEvent() {
+  Pump();
+  if (events_.empty()) return std::nullopt;
+  const GraphEvent event = events_.front();
+  events_.pop_front();
+  return event;
+}
+
+}  // namespace platform::gst

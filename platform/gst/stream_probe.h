@@ -1,0 +1,29 @@
+// What a demultiplexer finds in a file: its streams in the order the demultiplexer shows them, with
+// their pad names and caps, and the file's duration. A private pipeline (the file, the demultiplexer,
+// one sink per stream) runs on the caller's thread until the demultiplexer has shown all its streams.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/com/types.h"
+#include "platform/graph/media_type.h"
+
+namespace platform::gst {
+
+struct ProbedStream {
+  std::string pad_name;
+  MediaType type;
+};
+
+struct ProbeResult {
+  std::vector<ProbedStream> streams;  // streams of a type no filter here takes are left out
+  std::optional<REFERENCE_TIME> duration;
+};
+
+// `demuxer` is an element factory name ("mpegpsdemux", "parsebin", "wavparse"); nothing is found when
+// the file cannot be read, is not what the demultiplexer takes, or shows no streams within a few seconds.
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer);
+
+}  // namespace platform::gst

@@ -1,0 +1,157 @@
+// The audio stream switcher: one input per track ("Input 1" to "Input 8"), "Out" carrying the one
+// enabled through IAMStreamSelect. Each connected input becomes a branch into an input-selector, made
+// to one PCM format so that switching tracks while playing needs no new negotiation downstream.
+#include <atomic>
+#include <map>
+
+#include "platform/com/journal.h"
+#include "platform/com/runtime.h"
+#include "platform/gst/filters.h"
+#include "platform/gst/gst_filter.h"
+#include "platform/gst/media_types.h"
+
+namespace platform::gst {
+
+namespace {
+
+constexpr int kInputs = 8;
+constexpr DWORD kStreamEnabled = 0x1;  // AMSTREAMSELECTINFO_ENABLED, AMSTREAMSELECTENABLE_ENABLE
+
+class StreamSwitcher;
+
+class StreamSelectFacet final : public Facet<IAMStreamSelect> {
+ public:
+  StreamSelectFacet(StreamSwitcher& filter);
+  STDMETHOD(Count)(DWORD* streams) override;
+  STDMETHOD(Info)(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
+                  IUnknown** object, IUnknown** unk) override;
+  STDMETHOD(Enable)(LONG index, DWORD flags) override;
+
+ private:
+  StreamSwitcher& filter_;
+};
+
+class StreamSwitcher final : public GstFilter {
+ public:
+  explicit StreamSwitcher(const CLSID& clsid) : GstFilter(clsid, L"StreamSwitcher"), select_(*this) {
+    selector_ = Add("input-selector");
+    for (int i = 1; i <= kInputs; ++i) AddGhostedPin(L"Input " + std::to_wstring(i), PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
+    GstPad* src = gst_element_get_static_pad(selector_, "src");
+    AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(48000, 2)}, src);
+    gst_object_unref(src);
+  }
+
+  // Inputs in pin order that carry a track.
+  std::vector<const BasePin*> Streams() const {
+    std::vector<const BasePin*> streams;
+    for (std::size_t i = 0; i < PinCount(); ++i)
+      if (PinAt(i)->Direction() == PINDIR_INPUT && PinAt(i)->IsConnected()) streams.push_back(PinAt(i));
+    return streams;
+  }
+  LONG Enabled() const { return enabled_; }
+
+  HRESULT EnableStream(LONG index) {
+    const std::vector<const BasePin*> streams = Streams();
+    if (index < 0 || index >= static_cast<LONG>(streams.size())) return E_INVALIDARG;
+    const auto branch = branches_.find(streams[index]);
+    if (branch == branches_.end()) return E_FAIL;
+    g_object_set(selector_, "active-pad", branch->second.selector_pad, nullptr);
+    enabled_ = index;
+    return S_OK;
+  }
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IAMStreamSelect)) return static_cast<IAMStreamSelect*>(&select_);
+    return nullptr;
+  }
+  bool Accepts(const BasePin& input, const MediaType& type) const override {
+    return input.Direction() == PINDIR_INPUT && type.sub == subtypes::kPcm;
+  }
+
+  void PinConnected(BasePin& pin) override {
+    GstFilter::PinConnected(pin);
+    if (pin.Direction() != PINDIR_INPUT) return;
+    Branch branch;
+    branch.elements = AddChain({"queue", "audioconvert", "audioresample", "capsfilter"});
+    if (branch.elements.empty()) return;
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2");
+    g_object_set(branch.elements.back(), "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    branch.selector_pad = gst_element_request_pad_simple(selector_, "sink_%u");
+    GstPad* out = gst_element_get_static_pad(branch.elements.back(), "src");
+    gst_pad_link(out, branch.selector_pad);
+    gst_object_unref(out);
+    GstPad* in = gst_element_get_static_pad(branch.elements.front(), "sink");
+    Retarget(pin, in);
+    gst_object_unref(in);
+    branches_[&pin] = branch;
+    if (Streams().size() == 1) g_object_set(selector_, "active-pad", branch.selector_pad, nullptr);
+  }
+
+  void PinDisconnected(BasePin& pin) override {
+    GstFilter::PinDisconnected(pin);
+    const auto found = branches_.find(&pin);
+    if (found == branches_.end()) return;
+    Retarget(pin, nullptr);
+    for (GstElement* element : found->second.elements) Discard(element);
+    gst_element_release_request_pad(selector_, found->second.selector_pad);
+    gst_object_unref(found->second.selector_pad);
+    branches_.erase(found);
+  }
+
+ private:
+  struct Branch {
+    std::vector<GstElement*> elements;
+    GstPad* selector_pad = nullptr;
+  };
+
+  GstElement* selector_ = nullptr;
+  std::map<const BasePin*, Branch> branches_;
+  LONG enabled_ = 0;
+  StreamSelectFacet select_;
+};
+
+StreamSelectFacet::StreamSelectFacet(StreamSwitcher& filter) : Facet(filter), filter_(filter) {}
+
+HRESULT StreamSelectFacet::Count(DWORD* streams) {
+  if (!streams) return E_POINTER;
+  *streams = static_cast<DWORD>(filter_.Streams().size());
+  return S_OK;
+}
+
+HRESULT StreamSelectFacet::Info(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
+                                IUnknown** object, IUnknown** unk) {
+  const std::vector<const BasePin*> streams = filter_.Streams();
+  if (index < 0 || index >= static_cast<LONG>(streams.size())) return S_FALSE;
+  if (mt) *mt = NewTaskMediaType(streams[index]->ConnectionType());
+  if (flags) *flags = index == filter_.Enabled() ? kStreamEnabled : 0;
+  if (lcid) *lcid = 0;
+  if (group) *group = 0;
+  if (name) {
+    const std::wstring& text = streams[index]->Name();
+    *name = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
+    if (*name) {
+      std::copy(text.begin(), text.end(), *name);
+      (*name)[text.size()] = L'\0';
+    }
+  }
+  if (object) *object = nullptr;
+  if (unk) *unk = nullptr;
+  return S_OK;
+}
+
+// One track at a time: enabling a stream is the only way to change which one plays.
+HRESULT StreamSelectFacet::Enable(LONG index, DWORD flags) {
+  filter_.Journal("Enable(" + std::to_string(index) + ", " + std::to_string(flags) + ")");
+  if (!(flags & kStreamEnabled)) return E_NOTIMPL;
+  return filter_.EnableStream(index);
+}
+
+}  // namespace
+
+HRESULT CreateStreamSwitcher(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<StreamSwitcher>(riid, object, clsid);
+}
+
+}  // namespace platform::gst

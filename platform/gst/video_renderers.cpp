@@ -1,0 +1,146 @@
+// The video renderers: Video Mixing Renderer 9 ("VMR Input0"; windowed with IVideoWindow, or windowless
+// after IVMRFilterConfig9::SetRenderingMode(2) before its input connects) and the windowed Video
+// Renderer ("In"). Their sink is made when the input connects, as the rendering mode is known then: a
+// window of the display; headless, nothing but the pace of the pictures; with VODENGINE_PICTURE_OUT, a
+// windowed renderer keeps the picture of its host window at the chosen moment.
+#include <gst/app/gstappsink.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "os/os.h"
+#include "platform/filters/renderer_facets.h"
+#include "platform/gst/filters.h"
+#include "platform/gst/gst_filter.h"
+#include "platform/gst/media_types.h"
+#include "platform/gst/outputs.h"
+#include "platform/gst/picture_writer.h"
+#include "platform/gst/pipeline_playback.h"
+
+namespace platform::gst {
+
+namespace {
+
+class VideoRenderer final : public GstFilter {
+ public:
+  VideoRenderer(const CLSID& clsid, std::wstring class_name, const wchar_t* pin_name, bool mixing)
+      : GstFilter(clsid, std::move(class_name)), mixing_(mixing), config_(*this), windowless_(*this), window_(*this) {
+    window_.OnPlacementChange([this] { Place(); });
+    AddGhostedPin(pin_name, PINDIR_INPUT, {VideoKind(subtypes::kI420)}, nullptr);
+  }
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    const bool windowless = mixing_ && config_.Mode() == VMR9Mode_Windowless;
+    if (mixing_ && IsEqualGUID(riid, IID_IVMRFilterConfig9)) return static_cast<IVMRFilterConfig9*>(&config_);
+    if (windowless && IsEqualGUID(riid, IID_IVMRWindowlessControl9))
+      return static_cast<IVMRWindowlessControl9*>(&windowless_);
+    if (!windowless && IsEqualGUID(riid, IID_IVideoWindow)) return static_cast<IVideoWindow*>(&window_);
+    return nullptr;
+  }
+  bool Accepts(const BasePin&, const MediaType& type) const override { return IsVideo(type) && type.sub == subtypes::kI420; }
+
+  void PinConnected(BasePin& pin) override {
+    GstFilter::PinConnected(pin);
+    if (pin.Direction() != PINDIR_INPUT || !chain_.empty()) return;
+    const Outputs& outputs = TheOutputs();
+    const bool windowed = !(mixing_ && config_.Mode() == VMR9Mode_Windowless);
+    const bool pictures = windowed && !outputs.picture_file.empty();
+    std::vector<const char*> factories = {"queue", "videoconvert"};
+    if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
+    else factories.push_back(outputs.headless ? "fakesink" : "autovideosink");
+    chain_ = AddChain(factories);
+    if (chain_.empty()) return;
+    GstElement* sink = chain_.back();
+    if (pictures) {
+      GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGB");
+      g_object_set(chain_[2], "caps", caps, nullptr);
+      gst_caps_unref(caps);
+      g_object_set(sink, "sync", TRUE, "max-buffers", 1, "drop", TRUE, nullptr);
+      GstAppSinkCallbacks callbacks{};
+      callbacks.new_sample = OnSample;
+      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    } else if (outputs.headless) {
+      g_object_set(sink, "sync", TRUE, nullptr);
+    }
+    GstPad* in = gst_element_get_static_pad(chain_.front(), "sink");
+    Retarget(pin, in);
+    gst_object_unref(in);
+  }
+
+ private:
+  // The engine's thread: where the picture goes, read when the window's owner or rectangle changes.
+  void Place() {
+    const filters::VideoWindowFacet::Placement where = window_.Where();
+    WindowPicture picture;
+    picture.video = {where.left, where.top, where.left + where.width, where.top + where.height};
+    if (where.owner) {
+      if (const std::optional<RECT> client = vod::os::Current().ClientRect(reinterpret_cast<HWND>(where.owner))) {
+        picture.canvas_width = client->right - client->left;
+        picture.canvas_height = client->bottom - client->top;
+      }
+    }
+    std::lock_guard lock(mutex_);
+    picture_ = picture;
+  }
+
+  // The sink's streaming thread, as each picture shows.
+  static GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
+    auto* self = static_cast<VideoRenderer*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) return GST_FLOW_OK;
+    if (!self->written_.load() && self->AtPictureMoment(GST_ELEMENT(sink), sample)) {
+      WindowPicture where;
+      {
+        std::lock_guard lock(self->mutex_);
+        where = self->picture_;
+      }
+      self->written_.store(WritePicture(TheOutputs().picture_file, sample, where));
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+  }
+
+  bool AtPictureMoment(GstElement* sink, GstSample* sample) const {
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (!buffer || !segment || !GST_BUFFER_PTS_IS_VALID(buffer)) return false;
+    const guint64 shown = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    if (shown == GST_CLOCK_TIME_NONE) return false;
+    GstClockTime moment = 0;
+    const GstClockTime origin = Playback() ? static_cast<GstClockTime>(Playback()->Origin()) * 100 : 0;
+    if (const std::optional<REFERENCE_TIME> at = TheOutputs().picture_at) {
+      moment = static_cast<GstClockTime>(*at) * 100;
+    } else {
+      gint64 duration = 0;
+      if (!gst_element_query_duration(sink, GST_FORMAT_TIME, &duration) || duration <= 0) return false;
+      moment = static_cast<GstClockTime>(duration) / 2;
+    }
+    return shown >= origin + moment;
+  }
+
+  bool mixing_;
+  filters::FilterConfigFacet config_;
+  filters::WindowlessControlFacet windowless_;
+  filters::VideoWindowFacet window_;
+  std::vector<GstElement*> chain_;
+  std::mutex mutex_;
+  WindowPicture picture_;
+  std::atomic<bool> written_{false};
+};
+
+}  // namespace
+
+HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<VideoRenderer>(riid, object, clsid, L"Video Mixing Renderer 9", L"VMR Input0", true);
+}
+
+HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<VideoRenderer>(riid, object, clsid, L"Video Mixing Renderer 7", L"VMR Input0", false);
+}
+
+HRESULT CreateVideoRenderer(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<VideoRenderer>(riid, object, clsid, L"Video Renderer", L"In", false);
+}
+
+}  // namespace platform::gst

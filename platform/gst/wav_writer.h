@@ -1,0 +1,33 @@
+// Writes 16-bit PCM to a WAV file as it arrives, with a header that is right after every write, so the
+// file can be read while playback goes on and survives a process that never says it has finished.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace platform::gst {
+
+class WavWriter {
+ public:
+  WavWriter(std::string path, int rate, int channels) : path_(std::move(path)), rate_(rate), channels_(channels) {}
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // From the streaming thread. The file is created (emptied) by the first write.
+  void Write(const void* samples, std::size_t bytes);
+
+ private:
+  void WriteHeader();
+
+  std::string path_;
+  int rate_, channels_;
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+  std::uint32_t data_bytes_ = 0;
+};
+
+}  // namespace platform::gst
