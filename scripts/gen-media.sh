@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Generates the small media files the tests play and detect: about two seconds each, tiny pictures.
+# Under DIR/real/, three-second files for real playback (one of eight), each audio track its own tone.
 # Usage: gen-media.sh DIR. Files that already exist are kept, so a second run costs nothing.
 set -euo pipefail
 
@@ -20,12 +21,20 @@ picture=(-f lavfi -i "testsrc=size=160x120:rate=25:duration=$seconds")
 tone=(-f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds")
 second_tone=(-f lavfi -i "sine=frequency=660:sample_rate=48000:duration=$seconds")
 
+# The temporary name of DIR/NAME; NAME may lie in a subfolder, and its temporary file then sits beside it.
+partial_of() {
+  local folder=
+  [[ "$1" == */* ]] && folder=${1%/*}/
+  echo "$dir/${folder}.partial.${1##*/}"
+}
+
 # Writes through a temporary name, so an interrupted run never leaves a half file that later runs keep.
 encode() {
   local name=$1
   shift
   [[ -e "$dir/$name" ]] && return 0
-  local partial="$dir/.partial.${name}"
+  local partial
+  partial=$(partial_of "$name")
   ffmpeg -hide_banner -loglevel error -nostdin -y "$@" "$partial"
   mv "$partial" "$dir/$name"
 }
@@ -39,12 +48,17 @@ le32() {
 }
 
 # A Video CD track: an MPEG-1 program stream in a RIFF form of type "CDXA"; ffmpeg cannot write the form.
+# Usage: encode_video_cd NAME [INPUT ARGUMENTS...]; without inputs, the two-second picture and tone.
 encode_video_cd() {
   local name=$1
+  shift
   [[ -e "$dir/$name" ]] && return 0
-  local stream="$dir/.partial.${name}.stream" partial="$dir/.partial.${name}"
+  (($# > 0)) || set -- "${picture[@]}" "${tone[@]}"
+  local partial
+  partial=$(partial_of "$name")
+  local stream="${partial}.stream"
   local data_size fmt_size=16
-  ffmpeg -hide_banner -loglevel error -nostdin -y "${picture[@]}" "${tone[@]}" \
+  ffmpeg -hide_banner -loglevel error -nostdin -y "$@" \
     -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 128k -f mpeg "$stream"
   data_size=$(stat -c %s "$stream")
   {
@@ -80,4 +94,83 @@ encode clip.mkv "${picture[@]}" "${tone[@]}" -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 
 if [[ ! -e "$dir/mpeg_audio_stream" ]]; then
   cp "$dir/untagged.mp3" "$dir/.partial.mpeg_audio_stream"
   mv "$dir/.partial.mpeg_audio_stream" "$dir/mpeg_audio_stream"
+fi
+
+# --- real/: files for playback through GStreamer ----------------------------------------------------
+# Every audio track carries its own sine frequency, so a test tells the tracks apart by the sound it
+# captures. They live in a subfolder so that tests listing DIR see only the files above.
+mkdir -p "$dir/real"
+
+real_seconds=3
+real_picture=(-f lavfi -i "testsrc=size=160x120:rate=25:duration=$real_seconds")
+a440_44k=(-f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$real_seconds")
+a1000_44k=(-f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=$real_seconds")
+a440=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$real_seconds")
+a880=(-f lavfi -i "sine=frequency=880:sample_rate=48000:duration=$real_seconds")
+a1320=(-f lavfi -i "sine=frequency=1320:sample_rate=48000:duration=$real_seconds")
+long_picture=(-f lavfi -i "testsrc=size=160x120:rate=25:duration=8")
+long_a440=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=8")
+long_a880=(-f lavfi -i "sine=frequency=880:sample_rate=48000:duration=8")
+long_a1320=(-f lavfi -i "sine=frequency=1320:sample_rate=48000:duration=8")
+long_a440_44k=(-f lavfi -i "sine=frequency=440:sample_rate=44100:duration=8")
+long_a1000_44k=(-f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=8")
+half_a440=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=4")
+half_a660=(-f lavfi -i "sine=frequency=660:sample_rate=48000:duration=4")
+program_audio=(-c:a mp2 -b:a 128k)
+# Left 440 Hz, right 1000 Hz: two mono sines joined into one stereo track, the filter's output [lr].
+real_left_right=("${a440_44k[@]}" "${a1000_44k[@]}"
+  -filter_complex "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[lr]")
+
+encode real/one_track.mpg "${real_picture[@]}" "${a440_44k[@]}" \
+  -c:v mpeg1video -b:v 400k "${program_audio[@]}" -f mpeg
+encode real/two_tracks.vob "${real_picture[@]}" "${a440[@]}" "${a880[@]}" -map 0:v -map 1:a -map 2:a \
+  -c:v mpeg2video -b:v 400k "${program_audio[@]}" -f vob
+encode real/three_tracks.vob "${real_picture[@]}" "${a440[@]}" "${a880[@]}" "${a1320[@]}" \
+  -map 0:v -map 1:a -map 2:a -map 3:a -c:v mpeg2video -b:v 400k "${program_audio[@]}" -f vob
+encode real/long_two_tracks.vob "${long_picture[@]}" "${long_a440[@]}" "${long_a880[@]}" \
+  -map 0:v -map 1:a -map 2:a -c:v mpeg2video -b:v 400k "${program_audio[@]}" -f vob
+encode real/long_three_tracks.vob "${long_picture[@]}" "${long_a440[@]}" "${long_a880[@]}" "${long_a1320[@]}" \
+  -map 0:v -map 1:a -map 2:a -map 3:a -c:v mpeg2video -b:v 400k "${program_audio[@]}" -f vob
+encode real/long_left_right.mpg "${long_a440_44k[@]}" "${long_a1000_44k[@]}" "${long_picture[@]}" \
+  -filter_complex "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[lr]" -map 2:v -map "[lr]" \
+  -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 192k -f mpeg
+# 440 Hz for four seconds, then 660 Hz: what is heard tells where playback is.
+encode real/halves.vob "${long_picture[@]}" "${half_a440[@]}" "${half_a660[@]}" \
+  -filter_complex "[1:a][2:a]concat=n=2:v=0:a=1[a]" -map 0:v -map "[a]" -c:v mpeg2video -b:v 400k \
+  "${program_audio[@]}" -f vob
+encode_video_cd real/videocd.dat "${real_picture[@]}" "${a440_44k[@]}"
+encode real/tagged.mp3 "${a440_44k[@]}" -c:a libmp3lame -b:a 128k -metadata title="Test tone" -f mp3
+encode real/untagged.mp3 "${a440_44k[@]}" -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_xing 0 -f mp3
+encode real/tone.mp2 "${a440_44k[@]}" -c:a mp2 -b:a 192k -f mp2
+encode real/tone.wav "${a440_44k[@]}" -c:a pcm_s16le -f wav
+encode real/left_right.mpg "${real_left_right[@]}" "${real_picture[@]}" -map 2:v -map "[lr]" \
+  -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 192k -f mpeg
+encode real/left_right.wav "${real_left_right[@]}" -map "[lr]" -c:a pcm_s16le -f wav
+
+# --- real/: input a splitter must refuse or survive -----------------------------------------------
+# Writes stdin to DIR/NAME through a temporary name.
+write_file() {
+  local partial
+  partial=$(partial_of "$1")
+  cat >"$partial"
+  mv "$partial" "$dir/$1"
+}
+
+[[ -e "$dir/real/empty.vob" ]] || write_file real/empty.vob </dev/null
+[[ -e "$dir/real/text.vob" ]] || printf '%s\n' "This is not a video." "It is a few lines of text" \
+  "under a name that promises a DVD program stream." | write_file real/text.vob
+# 64 KiB of noise from a fixed seed: the same bytes on every run, with no random source of the machine.
+encode real/random.vob -f lavfi -i "anoisesrc=seed=1:sample_rate=32768:amplitude=1" -t 1 \
+  -c:a pcm_s16le -f s16le
+
+source_size=$(stat -c %s "$dir/real/two_tracks.vob")
+[[ -e "$dir/real/truncated.vob" ]] || head -c $((source_size * 40 / 100)) "$dir/real/two_tracks.vob" |
+  write_file real/truncated.vob
+# The noise lands in the middle, on no pack boundary, so the demuxer must resynchronise mid-pack.
+if [[ ! -e "$dir/real/damaged.vob" ]]; then
+  partial=$(partial_of real/damaged.vob)
+  cp "$dir/real/two_tracks.vob" "$partial"
+  dd if="$dir/real/random.vob" of="$partial" bs=65536 count=1 seek=$((source_size / 2 - 32768 + 1)) \
+    oflag=seek_bytes conv=notrunc status=none
+  mv "$partial" "$dir/real/damaged.vob"
 fi

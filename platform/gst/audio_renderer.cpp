@@ -28,7 +28,8 @@ class AudioRenderer final : public GstFilter {
   explicit AudioRenderer(const CLSID& clsid)
       : GstFilter(clsid, L"DirectSound Renderer"), audio_(*this, [this](LONG v) { SetVolume(v); }) {
     const Outputs& outputs = TheOutputs();
-    std::vector<const char*> chain = {"queue", "audioconvert", "audioresample", "volume"};
+    // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
+    std::vector<const char*> chain = {"audioconvert", "audioresample", "volume"};
     if (!outputs.audio_file.empty()) {
       chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
     } else {
@@ -37,7 +38,7 @@ class AudioRenderer final : public GstFilter {
     const std::vector<GstElement*> elements = AddChain(chain);
     GstPad* sink = nullptr;
     if (!elements.empty()) {
-      volume_ = elements[3];
+      volume_ = elements[2];
       sink = gst_element_get_static_pad(elements.front(), "sink");
       GstElement* last = elements.back();
       if (!outputs.audio_file.empty()) Capture(elements[elements.size() - 2], last, outputs.audio_file);

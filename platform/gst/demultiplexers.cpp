@@ -5,6 +5,7 @@
 //   MainConceptDemux   "Input" (else none) <- program streams; "Video", "Audio 1".., "AC3 2".., "PCM 3"..
 //   MPEG-1 Splitter    "Input" <- MPEG audio files (tags skipped); "Audio"
 //   WAVE Parser        "input pin" <- wave files; "output"
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,13 +48,22 @@ class Demultiplexer final : public GstFilter {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
     streams_added_ = true;
-    const ProbeResult found = ProbeStreams(UpstreamFile(pin), factory_);
+    ProbeResult found = ProbeStreams(UpstreamFile(pin), factory_);
+    // Video first, then the streams in the order of their numbers, which is the order they were muxed
+    // in, not the order in which the file happens to start them.
+    std::stable_sort(found.streams.begin(), found.streams.end(), [](const ProbedStream& a, const ProbedStream& b) {
+      if (IsVideo(a.type) != IsVideo(b.type)) return IsVideo(a.type);
+      return a.pad_name < b.pad_name;
+    });
     duration_.Set(found.duration);
     int video = 0, audio = 0;
     for (const ProbedStream& stream : found.streams) {
       const bool is_video = IsVideo(stream.type);
       const std::wstring name = namer_(stream.type, is_video ? ++video : video, is_video ? audio : ++audio);
-      const BasePin& output = AddGhostedPin(name, PINDIR_OUTPUT, {stream.type}, nullptr);
+      // A parser's output pad may exist from the start; a demultiplexer's appear as it plays.
+      GstPad* existing = gst_element_get_static_pad(demuxer_, stream.pad_name.c_str());
+      const BasePin& output = AddGhostedPin(name, PINDIR_OUTPUT, {stream.type}, existing);
+      if (existing) gst_object_unref(existing);
       std::lock_guard lock(mutex_);
       ghost_of_pad_[stream.pad_name] = GhostOf(output);
     }

@@ -2,6 +2,11 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <map>
 #include <mutex>
 
 #include "platform/gst/media_types.h"
@@ -13,35 +18,110 @@ namespace {
 // Finding the streams takes milliseconds for the files we play; a file that hangs the demultiplexer is
 // given up on.
 constexpr GstClockTime kProbeLimit = 5 * GST_SECOND;
+// Files up to this size are read through to measure their duration: a few milliseconds' work.
+constexpr std::uintmax_t kReadThroughBytes = 32 * 1024 * 1024;
+
+// The time stamps seen on one stream.
+struct Span {
+  GstClockTime first = GST_CLOCK_TIME_NONE;
+  GstClockTime end = 0;
+};
 
 struct Probe {
   GstElement* pipeline;
   std::mutex mutex;
   std::vector<std::string> pads;  // in the order they appeared
+  std::map<std::string, Span> spans;
 };
 
-// Runs on the demultiplexer's streaming thread: each new stream gets a sink of its own, so that every
-// stream flows while the demultiplexer looks for more.
-void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+// The sink's streaming thread: where each stream's data starts and ends, from the buffers' stamps.
+GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
+  const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
+  const GstClockTime start = GST_BUFFER_PTS(buffer);
+  const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+  gchar* name = static_cast<gchar*>(g_object_get_data(G_OBJECT(pad), "stream"));
+  std::lock_guard lock(probe->mutex);
+  Span& span = probe->spans[name];
+  span.first = span.first == GST_CLOCK_TIME_NONE ? start : std::min(span.first, start);
+  span.end = std::max(span.end, start + length);
+  return GST_PAD_PROBE_OK;
+}
+
+// Each stream gets a sink of its own, so that every stream flows while the demultiplexer looks for more.
+void Attach(Probe& probe, GstPad* pad) {
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
   g_object_set(sink, "sync", FALSE, nullptr);
-  gst_bin_add(GST_BIN(probe->pipeline), sink);
+  gst_bin_add(GST_BIN(probe.pipeline), sink);
   gst_element_sync_state_with_parent(sink);
   GstPad* sink_pad = gst_element_get_static_pad(sink, "sink");
+  gchar* name = gst_pad_get_name(pad);
+  g_object_set_data_full(G_OBJECT(sink_pad), "stream", g_strdup(name), g_free);
+  gst_pad_add_probe(sink_pad, GST_PAD_PROBE_TYPE_BUFFER, OnBuffer, &probe, nullptr);
   gst_pad_link(pad, sink_pad);
   gst_object_unref(sink_pad);
-  gchar* name = gst_pad_get_name(pad);
-  std::lock_guard lock(probe->mutex);
-  probe->pads.emplace_back(name);
+  std::lock_guard lock(probe.mutex);
+  probe.pads.emplace_back(name);
   g_free(name);
 }
+
+void OnPadAdded(GstElement*, GstPad* pad, gpointer data) { Attach(*static_cast<Probe*>(data), pad); }
 
 // The demultiplexer has shown every stream: the waiting caller hears of it through the bus.
 void OnNoMorePads(GstElement*, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  gst_element_post_message(probe->pipeline,
-                           gst_message_new_application(GST_OBJECT(probe->pipeline), gst_structure_new_empty("probed")));
+  gst_element_post_message(probe->pipeline, gst_message_new_application(GST_OBJECT(probe->pipeline),
+                                                                        gst_structure_new_empty("probed")));
+}
+
+// A parser whose output pad exists from the start shows no new pad and says no more about pads.
+bool AttachStaticPads(Probe& probe, GstElement* demuxer) {
+  bool any = false;
+  GstIterator* pads = gst_element_iterate_src_pads(demuxer);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    Attach(probe, GST_PAD(g_value_get_object(&item)));
+    g_value_reset(&item);
+    any = true;
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+  return any;
+}
+
+GstMessageType Awaited() {
+  return static_cast<GstMessageType>(GST_MESSAGE_APPLICATION | GST_MESSAGE_ERROR | GST_MESSAGE_EOS);
+}
+
+// Waits for `wanted` (an application message's name, or EOS); false on an error or when time runs out.
+bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
+  while (GstMessage* message = gst_bus_timed_pop_filtered(bus, kProbeLimit, Awaited())) {
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    const bool application = type == GST_MESSAGE_APPLICATION &&
+                             gst_structure_has_name(gst_message_get_structure(message), std::string(wanted).c_str());
+    gst_message_unref(message);
+    if (type == GST_MESSAGE_ERROR) return false;
+    if (type == GST_MESSAGE_EOS) {
+      ended = true;
+      return true;
+    }
+    if (application) return true;
+  }
+  return false;
+}
+
+// Until every stream has shown where it starts; false when one never does.
+bool AwaitFirstBuffers(Probe& probe) {
+  constexpr auto kStep = std::chrono::milliseconds(2);
+  for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::milliseconds(2000); waited += kStep) {
+    {
+      std::lock_guard lock(probe.mutex);
+      if (!probe.pads.empty() && probe.spans.size() >= probe.pads.size()) return true;
+    }
+    std::this_thread::sleep_for(kStep);
+  }
+  return false;
 }
 
 std::optional<MediaType> TypeOfPad(GstElement* demuxer, const std::string& name) {
@@ -52,6 +132,24 @@ std::optional<MediaType> TypeOfPad(GstElement* demuxer, const std::string& name)
   if (caps) gst_caps_unref(caps);
   gst_object_unref(pad);
   return type;
+}
+
+// The file's duration from its streams' own time stamps: from the earliest start to the latest end. The
+// demultiplexer's estimate (from the pack clock) falls short by the last frames' durations, so a file
+// small enough to read through in a moment is read through; a longer one keeps the estimate.
+std::optional<REFERENCE_TIME> MeasuredDuration(Probe& probe, GstBus* bus, bool ended, const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > kReadThroughBytes) return std::nullopt;
+  if (!ended && (!Await(bus, "", ended) || !ended)) return std::nullopt;
+  GstClockTime first = GST_CLOCK_TIME_NONE, end = 0;
+  std::lock_guard lock(probe.mutex);
+  for (const auto& [name, span] : probe.spans) {
+    first = std::min(first, span.first);
+    end = std::max(end, span.end);
+  }
+  if (first == GST_CLOCK_TIME_NONE || end <= first) return std::nullopt;
+  return static_cast<REFERENCE_TIME>((end - first) / 100);
 }
 
 }  // namespace
@@ -65,28 +163,29 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory) {
     if (demuxer) gst_object_unref(demuxer);
     return result;
   }
-  Probe probe{gst_pipeline_new(nullptr), {}, {}};
+  Probe probe{gst_pipeline_new(nullptr), {}, {}, {}};
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
   const gulong added = g_signal_connect(demuxer, "pad-added", G_CALLBACK(OnPadAdded), &probe);
   const gulong done = g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(OnNoMorePads), &probe);
-  // Playing, not looked: a stream that starts later than the others must get its turn to appear.
+  const bool fixed_pads = AttachStaticPads(probe, demuxer);
+  GstBus* bus = gst_element_get_bus(probe.pipeline);
+  bool ended = false;
+  // Playing, not prerolled: a stream that starts later than the others must get its turn to appear.
   if (gst_element_link(source, demuxer) &&
-      gst_element_set_state(probe.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
-    GstBus* bus = gst_element_get_bus(probe.pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, kProbeLimit, static_cast<GstMessageType>(GST_MESSAGE_APPLICATION | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
-    const bool looked = message && GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR;
-    if (message) gst_message_unref(message);
-    gst_object_unref(bus);
-    if (looked) {
-      gint64 ns = 0;
-      if (gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &ns) && ns > 0) result.duration = ns / 100;
+      gst_element_set_state(probe.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
+      (fixed_pads || Await(bus, "probed", ended)) && (ended || AwaitFirstBuffers(probe))) {
+    gint64 estimate = 0;
+    if (!gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &estimate)) estimate = 0;
+    {
       std::lock_guard lock(probe.mutex);
       for (const std::string& name : probe.pads)
         if (std::optional<MediaType> type = TypeOfPad(demuxer, name)) result.streams.push_back({name, *type});
     }
+    result.duration = MeasuredDuration(probe, bus, ended, path);
+    if (!result.duration && estimate > 0) result.duration = estimate / 100;
   }
+  gst_object_unref(bus);
   gst_element_set_state(probe.pipeline, GST_STATE_NULL);
   g_signal_handler_disconnect(demuxer, added);
   g_signal_handler_disconnect(demuxer, done);

@@ -23,7 +23,7 @@ constexpr CLSID kTestFilter = {0x7E57F11E, 0x0001, 0x4B1D, {0x8A, 0x11, 0x00, 0x
 
 std::string HandleText(HWND window) { return std::to_string(reinterpret_cast<std::uintptr_t>(window)); }
 
-sim::PinSpec Output(const wchar_t* name, sim::MediaType type) { return {name, PINDIR_OUTPUT, {type}}; }
+sim::PinSpec Output(const wchar_t* name, platform::MediaType type) { return {name, PINDIR_OUTPUT, {type}}; }
 sim::PinSpec Input(const wchar_t* name) { return {name, PINDIR_INPUT, {types::kPcm}}; }
 
 // The upstream of the renderer blocks: decoded picture and sound, and sound still compressed.

@@ -7,7 +7,7 @@ namespace {
 namespace classes = sim::classes;
 
 // The source's outputs: "Video 1" as it is, then audio outputs named `names`.
-void SourceAudio(sim::World& w, std::vector<std::wstring> names, sim::MediaType type = sim::types::kMpegAudio) {
+void SourceAudio(sim::World& w, std::vector<std::wstring> names, platform::MediaType type = sim::types::kMpegAudio) {
   auto& pins = w.Filter(classes::MatroskaSource).pins;
   std::erase_if(pins, [](const sim::PinSpec& pin) { return pin.direction == PINDIR_OUTPUT && pin.name != L"Video 1"; });
   for (std::wstring& name : names) pins.push_back({std::move(name), PINDIR_OUTPUT, {type}});

@@ -55,7 +55,7 @@ inline void RemovePin(sim::World& world, const CLSID& clsid, const std::wstring&
 inline void FailLoad(sim::World& world, const CLSID& clsid) { world.Filter(clsid).file_source_load = E_FAIL; }
 // Output pins of `clsid` named `names` offering `types`, replacing every output pin it had.
 inline void SetOutputs(sim::World& world, const CLSID& clsid, std::initializer_list<const wchar_t*> names,
-                       std::vector<sim::MediaType> types) {
+                       std::vector<platform::MediaType> types) {
   auto& pins = world.Filter(clsid).pins;
   std::erase_if(pins, [](const sim::PinSpec& pin) { return pin.direction == PINDIR_OUTPUT; });
   for (const wchar_t* name : names) pins.push_back({name, PINDIR_OUTPUT, types});

@@ -1,81 +1,82 @@
 // vodplay: a host program that drives the engine's exports the way the installation's host does.
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
 
 #include "engine/engine_state.h"
 #include "engine/recipe_dispatch.h"
 #include "graph_report.h"
 #include "host.h"
+#include "options.h"
+#include "result_codes.h"
 #include "vodengine.h"
 
 namespace {
 
-const char* const kUsage =
-    "usage: vodplay [options] FILE\n"
-    "  --info         open FILE, print what the engine built, close; do not play\n"
-    "  --mode N       MPEG output mode handed to OpenFileRm (default 1)\n"
-    "  --window WxH   give the engine a host window with that client size\n"
-    "  --watch        watch mode on: the picture fills the host window\n"
-    "  --volume V     volume 0 to 100 before opening\n"
-    "  --track N      audio track, or channel code 0, 1, 2, chosen before playing\n"
-    "  --seek MS      seek to MS once playing\n"
-    "  --pause MS     pause for one second of play time when the position passes MS\n"
-    "  --card         simulated installation: install the decoder card\n"
-    "  --quiet        no progress line\n"
-    "keys while playing (from a terminal): space pause/resume, s stop, q quit, f/b seek +/-5 s,\n"
-    "  +/- volume, 0-9 audio track or channel\n";
+using vod::EngineState;
+using vodplay::Options;
 
-struct Options {
-  std::string file;
-  bool info = false, watch = false, quiet = false;
-  int mode = 1, volume = -1, track = -1, seek_ms = -1, pause_ms = -1;
-  int window_width = 0, window_height = 0;
-  vodplay::HostSettings host;
-};
+constexpr int kPollMs = 100;
+constexpr int kIdleLimitMs = 2000;  // a graph neither playing nor paused this long ends the run
+constexpr int kScriptedPauseMs = 1000;
+constexpr int kSeekStepMs = 5000;
+constexpr int kVolumeStep = 5;
 
-bool ParseInt(const char* text, int& value) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!text[0] || *end) return false;
-  value = static_cast<int>(v);
-  return true;
+enum State : int { kReady = 0, kPlaying = 1, kPaused = 2, kStopped = 3, kFinished = 4, kClosed = 5 };
+
+// --- Interruption: the handler only records the signal; the play loop and Run act on it ---------------
+
+volatile std::sig_atomic_t interrupt_signal = 0;
+
+bool Interrupted() { return interrupt_signal != 0; }
+
+#ifdef _WIN32
+// Ctrl-C and Ctrl-Break reach a console program as control events, on a thread of their own.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interrupt_signal = SIGINT;
+  return TRUE;
 }
 
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next_int = [&](int& v) { return i + 1 < argc && ParseInt(argv[++i], v); };
-    if (a == "--info") o.info = true;
-    else if (a == "--watch") o.watch = true;
-    else if (a == "--quiet") o.quiet = true;
-    else if (a == "--card") o.host.with_card = true;
-    else if (a == "--mode") { if (!next_int(o.mode)) return false; }
-    else if (a == "--volume") { if (!next_int(o.volume)) return false; }
-    else if (a == "--track") { if (!next_int(o.track)) return false; }
-    else if (a == "--seek") { if (!next_int(o.seek_ms)) return false; }
-    else if (a == "--pause") { if (!next_int(o.pause_ms)) return false; }
-    else if (a == "--window") {
-      if (i + 1 >= argc || std::sscanf(argv[++i], "%dx%d", &o.window_width, &o.window_height) != 2 ||
-          o.window_width <= 0 || o.window_height <= 0)
-        return false;
-    } else if (!a.empty() && a[0] == '-') return false;
-    else if (o.file.empty()) o.file = a;
-    else return false;
-  }
-  return !o.file.empty();
+void CatchInterrupts() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+#else
+void OnSignal(int signal_number) { interrupt_signal = signal_number; }
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART, so a wait in progress ends at once; a second signal, should closing hang, ends
+  // vodplay the ordinary way.
+  action.sa_flags = SA_RESETHAND;
+  for (int signal_number : {SIGINT, SIGTERM}) sigaction(signal_number, &action, nullptr);
 }
+#endif
+
+// --- Words for the engine's numbers -------------------------------------------------------------------
+
+std::string Text(std::string_view view) { return std::string(view); }
 
 const char* StateName(int state) {
   static const char* const kNames[] = {"ready", "playing", "paused", "stopped", "finished", "closed"};
-  return state >= 0 && state <= 5 ? kNames[state] : "?";
+  return state >= kReady && state <= kClosed ? kNames[state] : "?";
 }
 
 const char* KindName(vod::MediaKind kind) {
   static const char* const kNames[] = {"Other", "Vob", "Mpg", "Dat", "Wmv", "Avi", "Wav", "Mp3", "Rm", "Divx", "Mkv"};
-  auto k = static_cast<unsigned>(kind);
-  return k < 11 ? kNames[k] : "?";
+  const auto k = static_cast<unsigned>(kind);
+  return k < std::size(kNames) ? kNames[k] : "?";
 }
 
 std::string Clock(int ms) {
@@ -84,124 +85,298 @@ std::string Clock(int ms) {
   return text;
 }
 
-void PrintInfo(const Options& o, int result) {
-  std::printf("file:         %s\n", o.file.c_str());
-  std::printf("driver mode:  %s\n", vod::EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft");
-  std::printf("media kind:   %d (%s)\n", static_cast<int>(vod::EngineState.CurrentKind),
-              KindName(vod::EngineState.CurrentKind));
-  std::printf("recipe:       %s\n", vod::ChooseRecipe(vod::EngineState.CurrentKind, vod::EngineState.DriverMode, o.mode).name);
-  std::printf("result:       %d\n", result);
-  std::printf("audio tracks: %d\n", GetAudioTrackRm());
-  std::printf("length:       %d ms\n", GetMediaLengthRm());
-  std::printf("graph:\n%s", vodplay::GraphReport(vod::EngineState.Graph.Get()).c_str());
+// With two or more tracks SelectAudioChannelRm's number is a track, counted from 0 by the engine and
+// from 1 by people; otherwise it is a channel code.
+std::string AudioChoice(std::int32_t track_count, std::int32_t channel) {
+  if (track_count >= 2) return "track " + std::to_string(channel + 1) + "/" + std::to_string(track_count);
+  static const char* const kSides[] = {"both", "left", "right"};
+  const char* side = channel >= 0 && channel <= 2 ? kSides[channel] : "not a channel code";
+  return "channel " + std::to_string(channel) + " (" + side + ")";
 }
 
-// Keys act on the engine exactly as a host's buttons would.
-bool HandleKey(int key, int& volume) {
+std::string CurrentAudioChoice() { return AudioChoice(EngineState.AudioTrackCount, EngineState.AudioChannel); }
+
+// The recipe OpenFileRm ran; none ran when it answered -100 before detecting anything.
+std::string RecipeThatRan(std::int32_t result, std::int32_t mpeg_mode) {
+  if (result == vodplay::kNoSuchFile) return "none";
+  return vod::ChooseRecipe(EngineState.CurrentKind, EngineState.DriverMode, mpeg_mode).name;
+}
+
+std::string OpenResultText(std::string_view recipe, std::int32_t result) {
+  return "OpenFileRm = " + std::to_string(result) + " (" + Text(vodplay::OpenFileMeaning(recipe, result)) + ")";
+}
+
+// --- Messages ------------------------------------------------------------------------------------------
+
+void Say(std::FILE* to, const std::string& line) {
+  std::fflush(stdout);
+  std::fprintf(to, "%s\n", line.c_str());
+  std::fflush(to);
+}
+
+void Note(const std::string& line) { Say(stderr, "vodplay: note: " + line); }
+
+void Complain(const std::string& line) { Say(stderr, "vodplay: " + line); }
+
+void ReportDriver(std::int32_t driver) {
+  const std::string line =
+      "InitDriverRm = " + std::to_string(driver) + " (" + Text(vodplay::InitDriverMeaning(driver)) + ")";
+  if (driver < 0) Complain(line);
+  else Say(stdout, line);
+}
+
+// Options the engine takes without acting on them in this set-up: say so, so that nobody reads an
+// effect into them.
+void NoteIdleOptions(const Options& o) {
+  if (o.mode && EngineState.DriverMode == vod::DriverMode::Soft)
+    Note("--mode " + std::to_string(*o.mode) +
+         ": soft mode ignores the MPEG output mode in choosing the recipe; OpenFileRm still receives it, and "
+         "modes 3 and 4 put an MPEG program stream's graph on the system clock");
+  if (o.window_width > 0 && !o.watch)
+    Note("--window without --watch: watch mode is off, so no video window is built in the host window");
+  if (o.watch && o.window_width == 0)
+    Note("--watch without --window: there is no host window, so no video window is built in one");
+}
+
+void PrintInfo(const Options& o, std::int32_t result) {
+  const bool detected = result != vodplay::kNoSuchFile;
+  const std::string recipe = RecipeThatRan(result, o.MpegOutputMode());
+  std::printf("file:         %s\n", o.file.c_str());
+  std::printf("driver mode:  %s\n", EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft");
+  if (detected)
+    std::printf("media kind:   %d (%s)\n", static_cast<int>(EngineState.CurrentKind),
+                KindName(EngineState.CurrentKind));
+  else
+    std::printf("media kind:   not detected\n");
+  std::printf("recipe:       %s\n", recipe.c_str());
+  std::printf("result:       %d\n", result);
+  std::printf("meaning:      %s\n", Text(vodplay::OpenFileMeaning(recipe, result)).c_str());
+  std::printf("audio tracks: %d\n", GetAudioTrackRm());
+  std::printf("audio:        %s\n", CurrentAudioChoice().c_str());
+  std::printf("volume:       %d\n", EngineState.Volume);
+  std::printf("length:       %d ms\n", GetMediaLengthRm());
+  std::printf("graph:\n%s", vodplay::GraphReport(EngineState.Graph.Get()).c_str());
+}
+
+// --- The progress line ---------------------------------------------------------------------------------
+
+// One line: redrawn in place on a terminal, else a new line for each second of media time and for each
+// change of what it shows.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool quiet) : quiet_(quiet), terminal_(vodplay::OutputIsTerminal()) {}
+
+  // `last` ends the line for good.
+  void Show(int state, int position, bool last = false) {
+    if (quiet_) return;
+    const Shown now{state, position / 1000, EngineState.Volume, CurrentAudioChoice()};
+    if (terminal_) {
+      Redraw(Line(state, position, now), last);
+    } else if (now != shown_) {
+      std::printf("%s\n", Line(state, position, now).c_str());
+    }
+    shown_ = now;
+    std::fflush(stdout);
+  }
+
+ private:
+  struct Shown {
+    int state = -1;
+    int second = -1;
+    int volume = -1;
+    std::string audio;
+    bool operator==(const Shown&) const = default;
+  };
+
+  static std::string Line(int state, int position, const Shown& now) {
+    char head[64];
+    std::snprintf(head, sizeof head, "[%-8s] %s / %s  volume %3d  ", StateName(state), Clock(position).c_str(),
+                  Clock(GetMediaLengthRm()).c_str(), now.volume);
+    return head + now.audio;
+  }
+
+  // A shorter line is padded with blanks, so nothing of the longer one before it stays on screen.
+  void Redraw(const std::string& line, bool last) {
+    const std::size_t blanks = width_ > line.size() ? width_ - line.size() : 0;
+    std::printf("\r%s%s%s", line.c_str(), std::string(blanks, ' ').c_str(), last ? "\n" : "");
+    width_ = line.size();
+  }
+
+  bool quiet_;
+  bool terminal_;
+  Shown shown_;
+  std::size_t width_ = 0;
+};
+
+// --- Playing -------------------------------------------------------------------------------------------
+
+// What --seek and --pause ask of the play loop, each done once.
+class Script {
+ public:
+  explicit Script(const Options& o) : seek_ms_(o.seek_ms.value_or(kDone)), pause_at_ms_(o.pause_ms.value_or(kDone)) {}
+
+  void Act(int position) {
+    if (seek_ms_ != kDone) SetPositionRm(std::exchange(seek_ms_, kDone));
+    if (pause_at_ms_ != kDone && position >= pause_at_ms_) {
+      pause_at_ms_ = kDone;
+      PauseFileRm();
+      resume_in_ms_ = kScriptedPauseMs;
+    }
+  }
+
+  void Elapse(int ms) {
+    if (resume_in_ms_ > 0 && (resume_in_ms_ -= ms) <= 0) PlayFileRm();
+  }
+
+ private:
+  static constexpr std::int32_t kDone = -1;  // the command line lets no position be negative
+  std::int32_t seek_ms_;
+  std::int32_t pause_at_ms_;
+  int resume_in_ms_ = 0;
+};
+
+// Keys act on the engine exactly as a host's buttons would; false asks to quit.
+bool HandleKey(int key) {
   switch (key) {
-    case 'q': return false;
-    case ' ': GetMediaStateRm() == 2 ? PlayFileRm() : PauseFileRm(); break;
-    case 's': StopFileRm(); break;
-    case 'f': SetPositionRm(GetPositionRm() + 5000); break;
-    case 'b': SetPositionRm(GetPositionRm() > 5000 ? GetPositionRm() - 5000 : 0); break;
-    case '+': volume = volume < 100 ? volume + 5 : 100; SetVolumeRm(volume); break;
-    case '-': volume = volume > 0 ? volume - 5 : 0; SetVolumeRm(volume); break;
+    case 'q':
+      return false;
+    case ' ':
+      if (GetMediaStateRm() == kPlaying) PauseFileRm();
+      else PlayFileRm();
+      break;
+    case 's':
+      StopFileRm();
+      break;
+    case 'f':
+      SetPositionRm(GetPositionRm() + kSeekStepMs);
+      break;
+    case 'b':
+      SetPositionRm(std::max(0, GetPositionRm() - kSeekStepMs));
+      break;
+    case '+':
+      SetVolumeRm(std::clamp(EngineState.Volume + kVolumeStep, 0, 100));
+      break;
+    case '-':
+      SetVolumeRm(std::clamp(EngineState.Volume - kVolumeStep, 0, 100));
+      break;
     default:
       if (key >= '0' && key <= '9') SelectAudioChannelRm(key - '0');
   }
   return true;
 }
 
-// One progress line: redrawn in place on a terminal, else a new line each second of media time and
-// at each change of state.
-class Progress {
- public:
-  explicit Progress(bool quiet) : quiet_(quiet), terminal_(vodplay::OutputIsTerminal()) {}
-  void Show(int state, int position, int volume, bool last = false) {
-    if (quiet_ || (!terminal_ && !last && position / 1000 == shown_second_ && state == shown_state_)) return;
-    shown_second_ = position / 1000;
-    shown_state_ = state;
-    std::printf("%s[%-8s] %s / %s  volume %3d  tracks %d%s", terminal_ ? "\r" : "", StateName(state),
-                Clock(position).c_str(), Clock(GetMediaLengthRm()).c_str(), volume, GetAudioTrackRm(),
-                terminal_ && !last ? " " : "\n");
-    std::fflush(stdout);
+int Play(const Options& o) {
+  if (o.track) SelectAudioChannelRm(*o.track);
+  PlayFileRm();
+  ProgressLine progress(o.quiet);
+  Script script(o);
+  int state = GetMediaStateRm();
+  // A stopped graph ends the run unless someone at a terminal starts it again soon.
+  for (int idle_ms = 0; state != kFinished && idle_ms < kIdleLimitMs && !Interrupted();) {
+    const int position = GetPositionRm();
+    progress.Show(state, position);
+    script.Act(position);
+    // A key ends the wait early; counting the whole step then errs by less than one poll.
+    if (const int key = vodplay::WaitForKey(kPollMs); key && !HandleKey(key)) break;
+    script.Elapse(kPollMs);
+    state = GetMediaStateRm();
+    idle_ms = (state == kPlaying || state == kPaused) ? 0 : idle_ms + kPollMs;
   }
+  if (Interrupted()) {
+    StopFileRm();
+    state = GetMediaStateRm();
+  }
+  progress.Show(state, GetPositionRm(), true);
+  return state == kFinished ? vodplay::kPlayedToTheEnd : vodplay::kStoppedEarly;
+}
 
- private:
-  bool quiet_, terminal_;
-  int shown_second_ = -1, shown_state_ = -1;
+// --- The run -------------------------------------------------------------------------------------------
+
+void GiveWindows(const Options& o) {
+  if (o.window_width > 0) {
+    void* window = vodplay::CreateHostWindow(o.window_width, o.window_height);
+    if (!window) Complain("no host window could be made; playing without one");
+    SetVideoHandleRm(window);
+  }
+  SetVideoWatchRm(o.watch ? 1 : 0);
+}
+
+struct Ending {
+  int exit_code = vodplay::kEngineRefused;
+  bool played = false;
 };
 
-int Play(const Options& o) {
-  int volume = o.volume >= 0 ? o.volume : 100;
-  Progress progress(o.quiet);
-  if (o.track >= 0) SelectAudioChannelRm(o.track);
-  PlayFileRm();
-  bool seeked = false, paused_once = false;
-  int pause_left_ms = 0;
-  int state = GetMediaStateRm();
-  // A stopped graph ends the run unless someone at a terminal starts it again within two seconds.
-  for (int idle_ms = 0; state != 4 && idle_ms < 2000;) {
-    const int position = GetPositionRm();
-    progress.Show(state, position, volume);
-    if (!seeked && o.seek_ms >= 0) {
-      SetPositionRm(o.seek_ms);
-      seeked = true;
-    }
-    if (!paused_once && o.pause_ms >= 0 && position >= o.pause_ms) {
-      PauseFileRm();
-      paused_once = true;
-      pause_left_ms = 1000;
-    } else if (pause_left_ms > 0 && (pause_left_ms -= 100) <= 0) {
-      PlayFileRm();
-    }
-    if (int key = vodplay::PollKey(); key && !HandleKey(key, volume)) break;
-    vodplay::PassTime(100);
-    state = GetMediaStateRm();
-    idle_ms = (state == 1 || state == 2) ? 0 : idle_ms + 100;
+Ending OpenAndPlay(const Options& o) {
+  NoteIdleOptions(o);
+  GiveWindows(o);
+  if (o.volume) SetVolumeRm(*o.volume);
+  if (Interrupted()) return {};
+
+  const std::int32_t result = OpenFileRm(o.file.c_str(), o.MpegOutputMode());
+  const std::string recipe = RecipeThatRan(result, o.MpegOutputMode());
+  if (o.info) {
+    PrintInfo(o, result);
+    return {result < 0 ? vodplay::kEngineRefused : vodplay::kPlayedToTheEnd, false};
   }
-  progress.Show(state, GetPositionRm(), volume, true);
-  return state == 4 ? 0 : 3;
+  if (result < 0) {
+    const std::string who = result == vodplay::kNoSuchFile ? "cannot open " : recipe + " could not build a graph for ";
+    Complain(who + o.file + ": " + OpenResultText(recipe, result));
+    return {};
+  }
+  Say(stdout, "opened " + o.file + " with " + recipe + ": " + OpenResultText(recipe, result));
+  if (Interrupted()) return {};
+  return {Play(o), true};
+}
+
+// Where sound and picture went, read while the installation still runs.
+struct Outputs {
+  std::string installation;
+  std::string audio;
+  std::string picture;
+};
+
+void ReportOutputs(const Options& o, const Outputs& written) {
+  if (!written.audio.empty()) Say(stdout, "sound written to " + written.audio);
+  else if (!o.host.audio_out.empty()) Note("the " + written.installation + " installation wrote no sound file");
+  if (!written.picture.empty()) Say(stdout, "picture written to " + written.picture);
+  else if (!o.host.picture_out.empty()) Note("the " + written.installation + " installation wrote no picture");
+}
+
+int Run(const Options& o) {
+  vodplay::StartHost(o.host);
+  Say(stdout, vodplay::InstallationSummary());
+  const std::int32_t driver = InitDriverRm();
+  ReportDriver(driver);
+  if (driver < 0) {
+    vodplay::StopHost();
+    return vodplay::kEngineRefused;
+  }
+  const Ending ending = OpenAndPlay(o);
+  CloseFileRm();
+  FreeDriverRm();
+  const Outputs written{vodplay::InstallationName(), vodplay::AudioOutput(), vodplay::PictureOutput()};
+  vodplay::StopHost();
+  // Reported once the installation has closed its files.
+  if (ending.played) ReportOutputs(o, written);
+  return Interrupted() ? vodplay::kInterruptedBase + interrupt_signal : ending.exit_code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  if (!Parse(argc, argv, o)) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const vodplay::CommandLine line = vodplay::ParseCommandLine(args);
+  switch (line.outcome) {
+    case vodplay::CommandLine::Outcome::Help:
+      std::fputs(vodplay::UsageText().c_str(), stdout);
+      return 0;
+    case vodplay::CommandLine::Outcome::Refused:
+      std::fprintf(stderr, "vodplay: %s\nusage: vodplay [options] [--] FILE; vodplay --help lists the options\n",
+                   line.error.c_str());
+      return vodplay::kBadCommandLine;
+    case vodplay::CommandLine::Outcome::Run:
+      break;
   }
-  vodplay::StartHost(o.host);
-  std::printf("%s\n", vodplay::InstallationSummary().c_str());
-
-  const int mode = InitDriverRm();
-  if (mode < 0) {
-    std::fprintf(stderr, "vodplay: InitDriverRm failed (%d)\n", mode);
-    vodplay::StopHost();
-    return 1;
-  }
-  if (o.window_width > 0) {
-    void* window = vodplay::CreateHostWindow(o.window_width, o.window_height);
-    if (!window) std::fprintf(stderr, "vodplay: no host window could be made; playing without one\n");
-    SetVideoHandleRm(window);
-  }
-  SetVideoWatchRm(o.watch ? 1 : 0);
-  if (o.volume >= 0) SetVolumeRm(o.volume);
-
-  const int result = OpenFileRm(o.file.c_str(), o.mode);
-  int exit_code = 0;
-  if (o.info) {
-    PrintInfo(o, result);
-    exit_code = result < 0 ? 1 : 0;
-  } else if (result < 0) {
-    std::fprintf(stderr, "vodplay: OpenFileRm(\"%s\", %d) = %d\n", o.file.c_str(), o.mode, result);
-    exit_code = 1;
-  } else {
-    exit_code = Play(o);
-  }
-  CloseFileRm();
-  FreeDriverRm();
-  vodplay::StopHost();
-  return exit_code;
+  CatchInterrupts();
+  return Run(line.options);
 }

@@ -15,6 +15,10 @@ namespace vodplay {
 namespace {
 
 const char kWindowClass[] = "VodplayHostWindow";
+// Short enough that a key or a console interrupt is seen at once, long enough not to busy a core.
+constexpr DWORD kWaitStepMs = 10;
+
+bool headless = false;
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcA(window, message, wparam, lparam);
@@ -28,9 +32,24 @@ void PumpMessages() {
   }
 }
 
+// The key typed at the console, or 0. Arrows and function keys come as two codes, the first 0 or
+// 0xE0; vodplay has no use for them, so both codes are passed over.
+int TypedKey() {
+  if (!_isatty(_fileno(stdin))) return 0;
+  while (_kbhit()) {
+    const int key = _getch();
+    if (key != 0 && key != 0xE0) return key;
+    if (_kbhit()) _getch();
+  }
+  return 0;
+}
+
 }  // namespace
 
-void StartHost(const HostSettings&) {
+void StartHost(const HostSettings& settings) {
+  // The system's own filters play here: sound and picture go where DirectShow sends them, and no file
+  // is written, so only the window can be left out.
+  headless = settings.headless;
   // Linked in, not loaded: install what the library's entry point would.
   vod::os::Install(&vod::os::win32::SystemServices());
   vod::OnLibraryLoad();
@@ -38,9 +57,16 @@ void StartHost(const HostSettings&) {
 
 void StopHost() { vod::OnLibraryUnload(); }
 
+std::string InstallationName() { return "windows"; }
+
 std::string InstallationSummary() { return "installation: the system's COM and DirectShow"; }
 
+std::string AudioOutput() { return ""; }
+
+std::string PictureOutput() { return ""; }
+
 void* CreateHostWindow(int width, int height) {
+  if (headless) return nullptr;
   WNDCLASSA window_class{};
   window_class.lpfnWndProc = HostWindowProc;
   window_class.hInstance = GetModuleHandleA(nullptr);
@@ -56,22 +82,20 @@ void* CreateHostWindow(int width, int height) {
   return window;
 }
 
-// The engine's windows belong to this thread, so it keeps dispatching their messages while it waits.
-void PassTime(int ms) {
-  const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+// The engine's windows belong to this thread, so it keeps dispatching their messages while it waits;
+// between looks at the console it sleeps until a message arrives or the step is over.
+int WaitForKey(int ms) {
+  const DWORD end = GetTickCount() + static_cast<DWORD>(ms > 0 ? ms : 0);
   for (;;) {
     PumpMessages();
-    const DWORD now = GetTickCount();
-    if (static_cast<LONG>(end - now) <= 0) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+    if (const int key = TypedKey()) return key;
+    const LONG left = static_cast<LONG>(end - GetTickCount());
+    if (left <= 0) return 0;
+    const DWORD step = static_cast<DWORD>(left) < kWaitStepMs ? static_cast<DWORD>(left) : kWaitStepMs;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, step, QS_ALLINPUT);
   }
 }
 
 bool OutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
-
-int PollKey() {
-  if (!_isatty(_fileno(stdin)) || !_kbhit()) return 0;
-  return _getch();
-}
 
 }  // namespace vodplay

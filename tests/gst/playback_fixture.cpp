@@ -1,0 +1,79 @@
+#include "playback_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "library/load_hooks.h"
+#include "platform/start/start_installation.h"
+#include "vodengine.h"
+
+namespace gsttest {
+
+std::string Playback::capture_path_;
+
+std::string Media(const std::string& name) { return std::string(VOD_MEDIA_DIR) + "/real/" + name; }
+
+// One installation per process, chosen as a host's environment would choose it.
+void Playback::SetUpTestSuite() {
+  if (!capture_path_.empty()) return;
+  capture_path_ = (std::filesystem::temp_directory_path() / ("vodengine-capture-" + std::to_string(::getpid()) + ".wav")).string();
+  ::setenv("VODENGINE_INSTALLATION", "gst", 1);
+  ::setenv("VODENGINE_HEADLESS", "1", 1);
+  ::setenv("VODENGINE_AUDIO_OUT", capture_path_.c_str(), 1);
+  ::unsetenv("VODENGINE_PICTURE_OUT");
+  const char* started = platform::StartDefaultInstallation();
+  ASSERT_NE(started, nullptr);
+  ASSERT_STREQ(started, "gst");
+  vod::OnLibraryLoad();
+}
+
+void Playback::SetUp() {
+  ASSERT_TRUE(std::filesystem::exists(Media("three_tracks.vob")))
+      << "no test media in " << VOD_MEDIA_DIR << "/real: run bash scripts/gen-media.sh " << VOD_MEDIA_DIR;
+  std::filesystem::remove(capture_path_);
+  ASSERT_EQ(InitDriverRm(), 1);
+}
+
+void Playback::TearDown() {
+  CloseFileRm();
+  FreeDriverRm();
+  std::filesystem::remove(capture_path_);
+}
+
+int Playback::Open(const std::string& name, int mode) { return OpenFileRm(Media(name).c_str(), mode); }
+
+bool Playback::PollUntil(const std::function<bool()>& done, int limit_ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(limit_ms);
+  while (Clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+wav::Audio Playback::Captured() const {
+  if (!std::filesystem::exists(capture_path_)) return {};
+  return wav::Read(capture_path_);
+}
+
+bool Playback::CaptureMore(double seconds, int limit_ms) {
+  const double start = Captured().Seconds();
+  return PollUntil(
+      [&] {
+        GetMediaStateRm();  // the host keeps polling while it waits
+        return Captured().Seconds() >= start + seconds;
+      },
+      limit_ms);
+}
+
+double Playback::RecentFrequency(double seconds) const {
+  const wav::Audio audio = Captured();
+  const std::vector<float> mix = wav::Mix(audio);
+  const double end = audio.Seconds();
+  return wav::DominantFrequency(mix, audio.sample_rate, end - seconds, end);
+}
+
+}  // namespace gsttest

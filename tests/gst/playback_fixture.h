@@ -1,0 +1,40 @@
+// Playing real files through the exports on the GStreamer installation, headless: the sound that plays
+// is captured to a WAV file of this process, which the tests measure as it grows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "wav_analysis.h"
+
+namespace gsttest {
+
+using Clock = std::chrono::steady_clock;
+
+// A generated file of the real-playback set (scripts/gen-media.sh).
+std::string Media(const std::string& name);
+
+class Playback : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Opens `name` and checks the result; the engine's tone and state need the host's thread only.
+  int Open(const std::string& name, int mode = 1);
+  // Polls the engine every 20 ms, as a host's timer would, until `done` or `limit_ms` of wall time.
+  bool PollUntil(const std::function<bool()>& done, int limit_ms);
+  // Waits until `seconds` more of sound were captured than now (false when it never comes).
+  bool CaptureMore(double seconds, int limit_ms = 5000);
+  // The sound captured so far.
+  wav::Audio Captured() const;
+  // Dominant frequency of the mix over the last `seconds` of the capture.
+  double RecentFrequency(double seconds = 0.3) const;
+
+  static std::string capture_path_;
+};
+
+}  // namespace gsttest

@@ -1,0 +1,159 @@
+// Real files through the exports on the GStreamer installation: what opens, how long it is, how many
+// tracks it has, that it plays in real time to its last second, and what is heard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "playback_fixture.h"
+#include "vodengine.h"
+
+namespace gsttest {
+namespace {
+
+constexpr int kFinished = 4;
+constexpr int kStopped = 3;
+constexpr double kFrequencyTolerance = 8.0;
+
+struct FileCase {
+  const char* name;
+  int tracks;          // what GetAudioTrackRm reports after the open
+  int length_ms;       // the file's duration
+  double heard_hz;     // the tone of the track that plays as track 0
+};
+
+// Track 0 is the last audio stream of a program stream: the switcher's first input takes the
+// demultiplexer's last audio output. MP3 and WAV graphs leave the track count as the last open left it,
+// which after InitDriverRm is 0.
+const FileCase kFiles[] = {
+    {"one_track.mpg", 1, 3000, 440},    {"two_tracks.vob", 2, 3000, 880},  {"three_tracks.vob", 3, 3000, 1320},
+    {"videocd.dat", 1, 3000, 440},      {"tagged.mp3", 0, 3000, 440},      {"untagged.mp3", 0, 3000, 440},
+    {"tone.mp2", 0, 3000, 440},         {"tone.wav", 0, 3000, 440},
+};
+
+class EachFile : public Playback, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
+  const FileCase& file = GetParam();
+  ASSERT_EQ(Open(file.name), 0);
+  EXPECT_EQ(GetAudioTrackRm(), file.tracks);
+  EXPECT_NEAR(GetMediaLengthRm(), file.length_ms, 100);
+
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.3)) << "no sound came out";
+  const auto wall_before = Clock::now();
+  const int position_before = GetPositionRm();
+  ASSERT_TRUE(CaptureMore(0.8));
+  const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
+  const int moved = GetPositionRm() - position_before;
+  EXPECT_NEAR(moved / wall_ms, 1.0, 0.1) << "moved " << moved << " ms in " << wall_ms << " ms";
+  EXPECT_NEAR(RecentFrequency(), file.heard_hz, kFrequencyTolerance);
+
+  int state = 0;
+  ASSERT_TRUE(PollUntil([&] { return (state = GetMediaStateRm()) == kFinished; }, file.length_ms + 3000))
+      << "state " << state;
+  EXPECT_GE(GetPositionRm(), GetMediaLengthRm() - 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, EachFile, testing::ValuesIn(kFiles),
+                         [](const testing::TestParamInfo<FileCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// --- what the host chooses while playing -------------------------------------------------------------
+
+TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
+  struct Case {
+    const char* name;
+    std::vector<double> track_hz;  // by track number: the streams in reverse
+  };
+  for (const Case& c : {Case{"long_two_tracks.vob", {880, 440}}, Case{"long_three_tracks.vob", {1320, 880, 440}}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Open(c.name), 0);
+    ASSERT_EQ(GetAudioTrackRm(), static_cast<int>(c.track_hz.size()));
+    PlayFileRm();
+    ASSERT_TRUE(CaptureMore(0.3));
+    // Back and forth, so that each switch lands on a track other than the one playing.
+    std::vector<int> order;
+    for (int i = static_cast<int>(c.track_hz.size()) - 1; i >= 0; --i) order.push_back(i);
+    order.push_back(0);
+    for (const int track : order) {
+      SelectAudioChannelRm(track);
+      ASSERT_TRUE(CaptureMore(0.7));
+      EXPECT_NEAR(RecentFrequency(), c.track_hz[track], kFrequencyTolerance) << "track " << track;
+    }
+    CloseFileRm();
+  }
+}
+
+TEST_F(Playback, ChannelCodesPlayBothChannelsTheLeftOneOrTheRightOne) {
+  constexpr double kLeftHz = 440, kRightHz = 1000;
+  struct Case {
+    int code;
+    double left_hz, right_hz;  // what each output channel carries
+  };
+  const Case cases[] = {{1, kLeftHz, kLeftHz}, {2, kRightHz, kRightHz}, {0, kLeftHz, kRightHz}};
+  ASSERT_EQ(Open("long_left_right.mpg"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("channel code " + std::to_string(c.code));
+    SelectAudioChannelRm(c.code);
+    ASSERT_TRUE(CaptureMore(0.6));
+    const wav::Audio audio = Captured();
+    ASSERT_EQ(audio.channels, 2);
+    const double end = audio.Seconds();
+    EXPECT_NEAR(wav::DominantFrequency(audio.samples[0], audio.sample_rate, end - 0.3, end), c.left_hz,
+                kFrequencyTolerance);
+    EXPECT_NEAR(wav::DominantFrequency(audio.samples[1], audio.sample_rate, end - 0.3, end), c.right_hz,
+                kFrequencyTolerance);
+  }
+}
+
+TEST_F(Playback, VolumeFiftyLowersTheLevelByThreeDecibels) {
+  ASSERT_EQ(Open("long_two_tracks.vob"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.6));
+  const wav::Audio full = Captured();
+  const double full_db = wav::LevelDb(wav::Mix(full), full.sample_rate, full.Seconds() - 0.4, full.Seconds());
+  SetVolumeRm(50);
+  ASSERT_TRUE(CaptureMore(0.8));
+  const wav::Audio lowered = Captured();
+  const double lowered_db =
+      wav::LevelDb(wav::Mix(lowered), lowered.sample_rate, lowered.Seconds() - 0.4, lowered.Seconds());
+  EXPECT_NEAR(full_db - lowered_db, 3.0, 0.5);
+}
+
+TEST_F(Playback, SeekingMovesThePositionAndTheSoundThatFollows) {
+  // The file's tone changes halfway: 440 Hz for its first four seconds, 660 Hz after.
+  ASSERT_EQ(Open("halves.vob"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.4));
+  EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance);
+  SetPositionRm(5000);
+  EXPECT_TRUE(PollUntil([] { return std::abs(GetPositionRm() - 5000) < 300; }, 2000)) << GetPositionRm();
+  ASSERT_TRUE(CaptureMore(0.6));
+  EXPECT_NEAR(RecentFrequency(), 660, kFrequencyTolerance);
+  EXPECT_GE(GetPositionRm(), 5000);
+}
+
+TEST_F(Playback, StopRewindsAndPlayStartsAgainFromTheBeginning) {
+  ASSERT_EQ(Open("halves.vob"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.3));
+  SetPositionRm(5000);
+  ASSERT_TRUE(CaptureMore(0.5));
+  StopFileRm();
+  EXPECT_EQ(GetMediaStateRm(), kStopped);
+  EXPECT_LT(GetPositionRm(), 100);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.6));
+  EXPECT_LT(GetPositionRm(), 2000);
+  EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance) << "the start of the file plays again";
+}
+
+}  // namespace
+}  // namespace gsttest

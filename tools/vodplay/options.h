@@ -1,0 +1,53 @@
+// vodplay's command line: what the person asked for, checked before the engine is touched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "host.h"
+
+namespace vodplay {
+
+// What vodplay's exit status tells the caller; --help lists them.
+enum ExitCode : int {
+  kPlayedToTheEnd = 0,    // also: --info opened the file
+  kEngineRefused = 1,     // InitDriverRm failed, or OpenFileRm gave a negative result
+  kBadCommandLine = 2,
+  kStoppedEarly = 3,      // quit key, or stopped and left idle
+  kInterruptedBase = 128  // plus the signal: 130 for SIGINT, 143 for SIGTERM
+};
+
+struct Options {
+  std::string file;
+  bool info = false;
+  bool watch = false;
+  bool quiet = false;
+  std::optional<std::int32_t> mode;  // the MPEG output mode; unset, OpenFileRm gets 1
+  std::optional<std::int32_t> volume;
+  std::optional<std::int32_t> track;
+  std::optional<std::int32_t> seek_ms;
+  std::optional<std::int32_t> pause_ms;
+  int window_width = 0;  // 0: no host window
+  int window_height = 0;
+  HostSettings host;
+
+  std::int32_t MpegOutputMode() const { return mode.value_or(1); }
+};
+
+struct CommandLine {
+  enum class Outcome { Run, Help, Refused };
+  Outcome outcome = Outcome::Run;
+  Options options;    // complete when the outcome is Run
+  std::string error;  // when Refused: what is wrong, naming the argument
+};
+
+// Reads the arguments after the program's name. The first wrong argument refuses the whole line;
+// --help or -h before it asks for the usage instead.
+CommandLine ParseCommandLine(std::span<const std::string> args);
+
+// The text --help prints: options, keys, exit codes and the commonest result codes.
+std::string UsageText();
+
+}  // namespace vodplay
