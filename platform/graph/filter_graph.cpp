@@ -5,6 +5,7 @@
 
 #include "platform/com/clock.h"
 #include "platform/com/journal.h"
+#include "platform/graph/clocked_playback.h"
 #include "platform/graph/filter_graph_inspect.h"
 #include "platform/graph/filter_graph_manager.h"
 
@@ -81,7 +82,9 @@ FilterGraphManager::FilterGraphManager()
       video_(*this, members_),
       streams_(*this),
       events_(*this, *this) {
-  playback_ = ActiveInstallation()->NewPlayback(members_);
+  // Without an installation's own way of playing, a graph plays by the clock.
+  if (Installation* installation = ActiveInstallation()) playback_ = installation->NewPlayback(members_);
+  if (!playback_) playback_ = std::make_unique<ClockedPlayback>(members_);
 }
 
 FilterGraphManager::~FilterGraphManager() {

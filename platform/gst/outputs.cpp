@@ -7,7 +7,11 @@ namespace platform::gst {
 
 namespace {
 
-Outputs outputs;
+// Local, so that it exists when a library's load hook starts the installation.
+Outputs& Stored() {
+  static Outputs outputs;
+  return outputs;
+}
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -16,9 +20,10 @@ std::string Variable(const char* name) {
 
 }  // namespace
 
-const Outputs& TheOutputs() { return outputs; }
+const Outputs& TheOutputs() { return Stored(); }
 
 void ReadOutputs() {
+  Outputs& outputs = Stored();
   outputs = Outputs{};
   const std::string headless = Variable("VODENGINE_HEADLESS");
   outputs.headless = (!headless.empty() && headless != "0") ||

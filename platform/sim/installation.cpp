@@ -1,6 +1,6 @@
 #include "platform/sim/installation.h"
 
-#include "platform/sim/clocked_playback.h"
+#include "platform/graph/clocked_playback.h"
 #include "platform/sim/default_catalogue.h"
 #include "platform/sim/sim_os.h"
 #include "platform/sim/system/system_filters.h"
@@ -23,7 +23,7 @@ class Simulated final : public platform::Installation {
   vod::os::Services& Os() override { return TheSimulatedOs(); }
   platform::TimeSource& Time() override { return TheVirtualClock(); }
   std::unique_ptr<platform::GraphPlayback> NewPlayback(const platform::GraphMembers& members) override {
-    return std::make_unique<ClockedPlayback>(members);
+    return std::make_unique<platform::ClockedPlayback>(members);
   }
 };
 

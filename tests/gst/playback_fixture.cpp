@@ -54,8 +54,12 @@ bool Playback::PollUntil(const std::function<bool()>& done, int limit_ms) {
   return done();
 }
 
+// The renderer creates the file with its first sound and writes the header right after: a file that has
+// no header yet has no sound yet.
 wav::Audio Playback::Captured() const {
-  if (!std::filesystem::exists(capture_path_)) return {};
+  std::error_code error;
+  constexpr std::uintmax_t kHeaderBytes = 44;
+  if (std::filesystem::file_size(capture_path_, error) < kHeaderBytes || error) return {};
   return wav::Read(capture_path_);
 }
 

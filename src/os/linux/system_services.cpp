@@ -14,13 +14,17 @@ namespace {
 // The one monitor of a headless machine, the size of a common display.
 constexpr RECT kMonitor = {0, 0, 1920, 1080};
 
-// Handles of headless windows: small numbers that no pointer of ours has.
-std::uintptr_t next_handle = 0x1000;
-std::map<HWND, RECT> windows;
+// The headless windows by handle, kept where a library's load hook can already reach them.
+std::map<HWND, RECT>& Windows() {
+  static std::map<HWND, RECT> windows;
+  return windows;
+}
 
+// Handles are small numbers that no pointer of ours has.
 HWND NewHandle(const RECT& client) {
+  static std::uintptr_t next_handle = 0x1000;
   const HWND handle = reinterpret_cast<HWND>(next_handle++);
-  windows[handle] = client;
+  Windows()[handle] = client;
   return handle;
 }
 
@@ -44,7 +48,7 @@ class HeadlessForm final : public Form {
       : rect_{description.left, description.top, description.left + description.client_width,
               description.top + description.client_height},
         handle_(NewHandle({0, 0, description.client_width, description.client_height})) {}
-  ~HeadlessForm() override { windows.erase(handle_); }
+  ~HeadlessForm() override { Windows().erase(handle_); }
 
   HWND Handle() override { return handle_; }
   void SetBlackBackground() override {}
@@ -70,7 +74,7 @@ class HeadlessForm final : public Form {
     rect_.top += dy;
     rect_.bottom += dy;
   }
-  void Resized() { windows[handle_] = ClientRect(); }
+  void Resized() { Windows()[handle_] = ClientRect(); }
 
   RECT rect_;
   HWND handle_;
@@ -87,8 +91,8 @@ class LinuxServices final : public Services {
   }
   std::vector<RECT> Monitors() override { return {kMonitor}; }
   std::optional<RECT> ClientRect(HWND window) override {
-    const auto found = windows.find(window);
-    if (found == windows.end()) return std::nullopt;
+    const auto found = Windows().find(window);
+    if (found == Windows().end()) return std::nullopt;
     return found->second;
   }
   std::unique_ptr<Form> CreateForm(const FormDescription& description) override {

@@ -1,11 +1,11 @@
-#include "platform/sim/clocked_playback.h"
+#include "platform/graph/clocked_playback.h"
 
 #include <algorithm>
 
-namespace sim {
+namespace platform {
 
 ClockedPlayback::Moment ClockedPlayback::Now() const {
-  return {platform::Time().Now(), platform::LongestFilterDuration(members_)};
+  return {Time().Now(), LongestFilterDuration(members_)};
 }
 
 HRESULT ClockedPlayback::Enter(FILTER_STATE target) {
@@ -27,7 +27,7 @@ REFERENCE_TIME ClockedPlayback::Current() { return CurrentAt(Now()); }
 
 std::optional<REFERENCE_TIME> ClockedPlayback::StopPosition() { return StopAt(Now()); }
 
-std::optional<REFERENCE_TIME> ClockedPlayback::Duration() { return platform::LongestFilterDuration(members_); }
+std::optional<REFERENCE_TIME> ClockedPlayback::Duration() { return LongestFilterDuration(members_); }
 
 // Positions stay within 0 and the duration, when known.
 HRESULT ClockedPlayback::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) {
@@ -54,12 +54,12 @@ HRESULT ClockedPlayback::SetPositions(LONGLONG* current, DWORD current_flags, LO
   return S_OK;
 }
 
-std::optional<platform::GraphEvent> ClockedPlayback::NextEvent() {
+std::optional<GraphEvent> ClockedPlayback::NextEvent() {
   const Moment at = Now();
   const std::optional<REFERENCE_TIME> stop = StopAt(at);
   if (completed_ || state_ != State_Running || !stop || CurrentAt(at) < *stop) return std::nullopt;
   completed_ = true;
-  return platform::GraphEvent{EC_COMPLETE, S_OK, 0};
+  return GraphEvent{EC_COMPLETE, S_OK, 0};
 }
 
 void ClockedPlayback::Rebase(const Moment& at) {
@@ -72,4 +72,4 @@ REFERENCE_TIME ClockedPlayback::Clamp(REFERENCE_TIME position, const Moment& at)
   return at.duration ? std::min(position, *at.duration) : position;
 }
 
-}  // namespace sim
+}  // namespace platform
