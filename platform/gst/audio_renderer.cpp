@@ -2,6 +2,7 @@
 // attenuation (hundredths of a decibel) applied as such. The sound goes to the sound device, to a WAV
 // file written in real time (VODENGINE_AUDIO_OUT), or, headless, nowhere but at the pace it would play.
 #include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
 
 #include <cmath>
 #include <memory>
@@ -17,9 +18,6 @@ namespace platform::gst {
 
 namespace {
 
-constexpr int kCaptureRate = 48000;
-constexpr int kCaptureChannels = 2;
-
 // Hundredths of a decibel to a linear factor.
 double Gain(LONG attenuation) { return std::pow(10.0, attenuation / 2000.0); }
 
@@ -29,16 +27,14 @@ class AudioRenderer final : public GstFilter {
       : GstFilter(clsid, L"DirectSound Renderer"), audio_(*this, [this](LONG v) { SetVolume(v); }) {
     const Outputs& outputs = TheOutputs();
     // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
-    std::vector<const char*> chain = {"audioconvert", "audioresample", "volume"};
-    if (!outputs.audio_file.empty()) {
-      chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
-    } else {
-      chain.push_back(outputs.headless ? "fakesink" : "autoaudiosink");
-    }
+    std::vector<const char*> chain = {"audioconvert", "volume"};
+    if (!outputs.audio_file.empty()) chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
+    else if (outputs.headless) chain.push_back("fakesink");
+    else chain.insert(chain.end(), {"audioconvert", "audioresample", "autoaudiosink"});
     const std::vector<GstElement*> elements = AddChain(chain);
     GstPad* sink = nullptr;
     if (!elements.empty()) {
-      volume_ = elements[2];
+      volume_ = elements[1];
       sink = gst_element_get_static_pad(elements.front(), "sink");
       GstElement* last = elements.back();
       if (!outputs.audio_file.empty()) Capture(elements[elements.size() - 2], last, outputs.audio_file);
@@ -60,14 +56,13 @@ class AudioRenderer final : public GstFilter {
     if (volume_) g_object_set(volume_, "volume", Gain(attenuation), nullptr);
   }
 
-  // The sound as 16-bit stereo at one rate, whatever the media had, paced by the pipeline's clock.
+  // The sound as 16-bit PCM at the rate and channels it plays with, paced by the pipeline's clock.
   void Capture(GstElement* caps_filter, GstElement* app_sink, const std::string& path) {
     GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
-                                        "interleaved", "rate", G_TYPE_INT, kCaptureRate, "channels", G_TYPE_INT,
-                                        kCaptureChannels, nullptr);
+                                        "interleaved", nullptr);
     g_object_set(caps_filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
-    writer_ = std::make_unique<WavWriter>(path, kCaptureRate, kCaptureChannels);
+    capture_path_ = path;
     g_object_set(app_sink, "sync", TRUE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = OnSample;
@@ -78,10 +73,22 @@ class AudioRenderer final : public GstFilter {
   static GstFlowReturn OnSample(GstAppSink* sink, gpointer self) {
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_OK;
+    auto* renderer = static_cast<AudioRenderer*>(self);
+    // The file takes the format of the first sound; what follows keeps it (the stream switcher makes
+    // every track alike).
+    if (!renderer->writer_) {
+      GstAudioInfo info;
+      if (!gst_audio_info_from_caps(&info, gst_sample_get_caps(sample))) {
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+      }
+      renderer->writer_ =
+          std::make_unique<WavWriter>(renderer->capture_path_, GST_AUDIO_INFO_RATE(&info), GST_AUDIO_INFO_CHANNELS(&info));
+    }
     GstMapInfo map;
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      static_cast<AudioRenderer*>(self)->writer_->Write(map.data, map.size);
+      renderer->writer_->Write(map.data, map.size);
       gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
@@ -90,7 +97,8 @@ class AudioRenderer final : public GstFilter {
 
   filters::BasicAudioFacet audio_;
   GstElement* volume_ = nullptr;
-  std::unique_ptr<WavWriter> writer_;
+  std::string capture_path_;
+  std::unique_ptr<WavWriter> writer_;  // made by the streaming thread with the first sound
 };
 
 }  // namespace

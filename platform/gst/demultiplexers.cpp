@@ -26,8 +26,12 @@ using PinNamer = std::wstring (*)(const MediaType& type, int video_number, int a
 class Demultiplexer final : public GstFilter {
  public:
   Demultiplexer(const CLSID& clsid, std::wstring class_name, const char* factory, std::wstring input_name,
-                std::vector<MediaType> input_types, PinNamer namer)
-      : GstFilter(clsid, std::move(class_name)), factory_(factory), namer_(namer), duration_(*this) {
+                std::vector<MediaType> input_types, PinNamer namer, bool estimate_falls_short)
+      : GstFilter(clsid, std::move(class_name)),
+        factory_(factory),
+        namer_(namer),
+        estimate_falls_short_(estimate_falls_short),
+        duration_(*this) {
     demuxer_ = Add(factory);
     GstPad* sink = demuxer_ ? gst_element_get_static_pad(demuxer_, "sink") : nullptr;
     AddGhostedPin(std::move(input_name), PINDIR_INPUT, std::move(input_types), sink);
@@ -48,7 +52,7 @@ class Demultiplexer final : public GstFilter {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
     streams_added_ = true;
-    ProbeResult found = ProbeStreams(UpstreamFile(pin), factory_);
+    ProbeResult found = ProbeStreams(UpstreamFile(pin), factory_, estimate_falls_short_);
     // Video first, then the streams in the order of their numbers, which is the order they were muxed
     // in, not the order in which the file happens to start them.
     std::stable_sort(found.streams.begin(), found.streams.end(), [](const ProbedStream& a, const ProbedStream& b) {
@@ -82,6 +86,7 @@ class Demultiplexer final : public GstFilter {
 
   const char* factory_;
   PinNamer namer_;
+  bool estimate_falls_short_;
   GstElement* demuxer_ = nullptr;
   gulong handler_ = 0;
   bool streams_added_ = false;
@@ -105,19 +110,19 @@ HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object)
   return CreateComObject<Demultiplexer>(
       riid, object, clsid, L"MainConceptDemux", "mpegpsdemux", L"Input",
       std::vector<MediaType>{StreamType(subtypes::kMpeg2Program), StreamType(subtypes::kMpeg1System)},
-      ProgramStreamPinName);
+      ProgramStreamPinName, true);
 }
 
-// parsebin finds the frames behind any tag in front of them and hands out parsed MPEG audio.
+// The parser finds the frames behind any tag in front of them.
 HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<Demultiplexer>(riid, object, clsid, L"MPEG-1 Stream Splitter", "parsebin", L"Input",
+  return CreateComObject<Demultiplexer>(riid, object, clsid, L"MPEG-1 Stream Splitter", "mpegaudioparse", L"Input",
                                         std::vector<MediaType>{StreamType(subtypes::kMpegAudioStream)},
-                                        SplitterPinName);
+                                        SplitterPinName, false);
 }
 
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid, L"WAVE Parser", "wavparse", L"input pin",
-                                        std::vector<MediaType>{StreamType(subtypes::kWave)}, ParserPinName);
+                                        std::vector<MediaType>{StreamType(subtypes::kWave)}, ParserPinName, false);
 }
 
 }  // namespace platform::gst

@@ -22,8 +22,9 @@ namespace platform::gst {
 
 namespace {
 
-// Enough of the file for every type finder we rely on.
-constexpr std::size_t kSniffBytes = 64 * 1024;
+// Enough of the file for every type finder we rely on: a few packs of a program stream, a few frames of
+// MPEG audio, the header of a tag or of a wave file.
+constexpr std::size_t kSniffBytes = 16 * 1024;
 
 // The stream type of a file's first bytes, as GStreamer's type finders see them.
 std::optional<GUID> SniffStreamType(const std::vector<std::uint8_t>& head) {

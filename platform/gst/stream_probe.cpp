@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -30,6 +30,7 @@ struct Span {
 struct Probe {
   GstElement* pipeline;
   std::mutex mutex;
+  std::condition_variable started;  // a stream showed its first buffer
   std::vector<std::string> pads;  // in the order they appeared
   std::map<std::string, Span> spans;
 };
@@ -44,6 +45,7 @@ GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   gchar* name = static_cast<gchar*>(g_object_get_data(G_OBJECT(pad), "stream"));
   std::lock_guard lock(probe->mutex);
   Span& span = probe->spans[name];
+  if (span.first == GST_CLOCK_TIME_NONE) probe->started.notify_all();
   span.first = span.first == GST_CLOCK_TIME_NONE ? start : std::min(span.first, start);
   span.end = std::max(span.end, start + length);
   return GST_PAD_PROBE_OK;
@@ -113,15 +115,9 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
 
 // Until every stream has shown where it starts; false when one never does.
 bool AwaitFirstBuffers(Probe& probe) {
-  constexpr auto kStep = std::chrono::milliseconds(2);
-  for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::milliseconds(2000); waited += kStep) {
-    {
-      std::lock_guard lock(probe.mutex);
-      if (!probe.pads.empty() && probe.spans.size() >= probe.pads.size()) return true;
-    }
-    std::this_thread::sleep_for(kStep);
-  }
-  return false;
+  std::unique_lock lock(probe.mutex);
+  return probe.started.wait_for(lock, std::chrono::seconds(2),
+                                [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); });
 }
 
 std::optional<MediaType> TypeOfPad(GstElement* demuxer, const std::string& name) {
@@ -154,7 +150,7 @@ std::optional<REFERENCE_TIME> MeasuredDuration(Probe& probe, GstBus* bus, bool e
 
 }  // namespace
 
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory) {
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, bool measure_duration) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
@@ -163,7 +159,7 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory) {
     if (demuxer) gst_object_unref(demuxer);
     return result;
   }
-  Probe probe{gst_pipeline_new(nullptr), {}, {}, {}};
+  Probe probe{gst_pipeline_new(nullptr), {}, {}, {}, {}};
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
   const gulong added = g_signal_connect(demuxer, "pad-added", G_CALLBACK(OnPadAdded), &probe);
@@ -182,7 +178,8 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory) {
       for (const std::string& name : probe.pads)
         if (std::optional<MediaType> type = TypeOfPad(demuxer, name)) result.streams.push_back({name, *type});
     }
-    result.duration = MeasuredDuration(probe, bus, ended, path);
+    // A parser may not have seen enough frames yet to estimate; then it too is read through.
+    if (measure_duration || estimate <= 0) result.duration = MeasuredDuration(probe, bus, ended, path);
     if (!result.duration && estimate > 0) result.duration = estimate / 100;
   }
   gst_object_unref(bus);

@@ -22,8 +22,10 @@ struct ProbeResult {
   std::optional<REFERENCE_TIME> duration;
 };
 
-// `demuxer` is an element factory name ("mpegpsdemux", "parsebin", "wavparse"); nothing is found when
-// the file cannot be read, is not what the demultiplexer takes, or shows no streams within a few seconds.
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer);
+// `demuxer` is an element factory name ("mpegpsdemux", "mpegaudioparse", "wavparse"); nothing is found
+// when the file cannot be read, is not what the demultiplexer takes, or shows no streams within a few
+// seconds. With `measure_duration` (for a demultiplexer whose own estimate falls short), or when there is
+// no estimate yet, a short file is read through for the exact duration.
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool measure_duration);
 
 }  // namespace platform::gst
