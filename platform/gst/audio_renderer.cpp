@@ -30,7 +30,7 @@ class AudioRenderer final : public GstFilter {
     std::vector<const char*> chain = {"audioconvert", "volume"};
     if (!outputs.audio_file.empty()) chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
     else if (outputs.headless) chain.push_back("fakesink");
-    else chain.insert(chain.end(), {"audioconvert", "audioresample", "autoaudiosink"});
+    else chain.insert(chain.end(), {"audioconvert", "audioresample", UsableSink("autoaudiosink", "fakesink")});
     const std::vector<GstElement*> elements = AddChain(chain);
     GstPad* sink = nullptr;
     if (!elements.empty()) {
@@ -38,7 +38,7 @@ class AudioRenderer final : public GstFilter {
       sink = gst_element_get_static_pad(elements.front(), "sink");
       GstElement* last = elements.back();
       if (!outputs.audio_file.empty()) Capture(elements[elements.size() - 2], last, outputs.audio_file);
-      else if (outputs.headless) g_object_set(last, "sync", TRUE, nullptr);
+      else g_object_set(last, "sync", TRUE, nullptr);
     }
     AddGhostedPin(L"Audio Input pin (rendered)", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);
     if (sink) gst_object_unref(sink);

@@ -15,6 +15,9 @@ struct Outputs {
   std::optional<REFERENCE_TIME> picture_at;  // VODENGINE_PICTURE_AT (ms), else the middle of the media
 };
 
+// The sink to play on: `factory` when it can open its device here, else `fallback` (found once a process).
+const char* UsableSink(const char* factory, const char* fallback);
+
 // Read once, when the installation starts.
 const Outputs& TheOutputs();
 void ReadOutputs();

@@ -2,7 +2,8 @@
 // after IVMRFilterConfig9::SetRenderingMode(2) before its input connects) and the windowed Video
 // Renderer ("In"). Their sink is made when the input connects, as the rendering mode is known then: a
 // window of the display; headless, nothing but the pace of the pictures; with VODENGINE_PICTURE_OUT, a
-// windowed renderer keeps the picture of its host window at the chosen moment.
+// windowed renderer keeps the picture of its host window at the chosen moment. On a display the picture
+// shows in an X11 window of its own.
 #include <gst/app/gstappsink.h>
 
 #include <atomic>
@@ -48,7 +49,7 @@ class VideoRenderer final : public GstFilter {
     const bool pictures = windowed && !outputs.picture_file.empty();
     std::vector<const char*> factories = {"queue", "videoconvert"};
     if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else factories.push_back(outputs.headless ? "fakesink" : "autovideosink");
+    else factories.push_back(outputs.headless ? "fakesink" : UsableSink("ximagesink", "fakesink"));
     chain_ = AddChain(factories);
     if (chain_.empty()) return;
     GstElement* sink = chain_.back();
@@ -60,7 +61,7 @@ class VideoRenderer final : public GstFilter {
       GstAppSinkCallbacks callbacks{};
       callbacks.new_sample = OnSample;
       gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-    } else if (outputs.headless) {
+    } else {
       g_object_set(sink, "sync", TRUE, nullptr);
     }
     GstPad* in = gst_element_get_static_pad(chain_.front(), "sink");

@@ -238,5 +238,27 @@ TEST_F(TransportTest, TheTrackCountOutlivesTheGraph) {
   EXPECT_EQ(GetAudioTrackRm(), 2);
 }
 
+// --- The graph's own events, which the engine never reads but a host of the graph could ----------------
+
+TEST_F(TransportTest, TheGraphSignalsCompletionOnceWhenARunReachesTheEnd) {
+  OpenMediaOfLength(10000);
+  vod::ComPtr<IMediaEvent> events;
+  ASSERT_EQ(EngineState.Graph->QueryInterface(IID_IMediaEvent, events.PutVoid()), S_OK);
+  LONG code = 0;
+  LONG_PTR first = 0, second = 0;
+  PlayFileRm();
+  AdvanceMs(9999);
+  EXPECT_EQ(events->GetEvent(&code, &first, &second, 0), E_ABORT) << "nothing before the end";
+  AdvanceMs(1);
+  ASSERT_EQ(events->GetEvent(&code, &first, &second, 0), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  EXPECT_EQ(events->GetEvent(&code, &first, &second, 0), E_ABORT) << "once per run";
+  // A seek back and a new run reach the end again.
+  SetPositionRm(0);
+  AdvanceMs(10000);
+  EXPECT_EQ(events->GetEvent(&code, &first, &second, 0), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+}
+
 }  // namespace
 }  // namespace engine_test
