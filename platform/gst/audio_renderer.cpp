@@ -30,7 +30,7 @@ class AudioRenderer final : public GstFilter {
     std::vector<const char*> chain = {"audioconvert", "volume"};
     if (!outputs.audio_file.empty()) chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
     else if (outputs.headless) chain.push_back("fakesink");
-    else chain.insert(chain.end(), {"audioconvert", "audioresample", UsableSink("autoaudiosink", "fakesink")});
+    else chain.insert(chain.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
     const std::vector<GstElement*> elements = AddChain(chain);
     GstPad* sink = nullptr;
     if (!elements.empty()) {

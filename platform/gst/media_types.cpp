@@ -7,10 +7,6 @@ namespace platform::gst {
 
 namespace {
 
-constexpr GUID kMajorStream = {0xE436EB83, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-constexpr GUID kMajorVideo = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-constexpr GUID kMajorAudio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-
 // A subtype of the FOURCC or wave-format family: the code in the first field of the base GUID.
 constexpr GUID CodeSubtype(std::uint32_t code) {
   return {code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -34,7 +30,7 @@ MediaType AudioType(const GUID& subtype, WORD tag, const GstStructure* s, WORD b
   format.wBitsPerSample = bits;
   format.nBlockAlign = static_cast<WORD>(bits ? format.nChannels * bits / 8 : 1);
   format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
-  return MediaType::WithFormat(kMajorAudio, subtype, FORMAT_WaveFormatEx, format);
+  return MediaType::WithFormat(MEDIATYPE_Audio, subtype, FORMAT_WaveFormatEx, format);
 }
 
 MediaType VideoInfoType(const GUID& subtype, int width, int height, DWORD compression, WORD bits) {
@@ -48,7 +44,7 @@ MediaType VideoInfoType(const GUID& subtype, int width, int height, DWORD compre
   info.bmiHeader.biBitCount = bits;
   info.bmiHeader.biCompression = compression;
   info.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * bits / 8);
-  return MediaType::WithFormat(kMajorVideo, subtype, FORMAT_VideoInfo, info);
+  return MediaType::WithFormat(MEDIATYPE_Video, subtype, FORMAT_VideoInfo, info);
 }
 
 MediaType Mpeg2VideoType(int width, int height) {
@@ -58,7 +54,7 @@ MediaType Mpeg2VideoType(int width, int height) {
   info.hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.hdr.bmiHeader.biWidth = width;
   info.hdr.bmiHeader.biHeight = height;
-  return MediaType::WithFormat(kMajorVideo, subtypes::kMpeg2Video, FORMAT_MPEG2Video, info);
+  return MediaType::WithFormat(MEDIATYPE_Video, subtypes::kMpeg2Video, FORMAT_MPEG2Video, info);
 }
 
 }  // namespace
@@ -78,9 +74,9 @@ const GUID kDvdLpcm = {0xE06D8032, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F
 const GUID kPcm = CodeSubtype(kWaveFormatPcm);
 }  // namespace subtypes
 
-MediaType StreamType(const GUID& subtype) { return {kMajorStream, subtype}; }
-MediaType VideoKind(const GUID& subtype) { return {kMajorVideo, subtype}; }
-MediaType AudioKind(const GUID& subtype) { return {kMajorAudio, subtype}; }
+MediaType StreamType(const GUID& subtype) { return {MEDIATYPE_Stream, subtype}; }
+MediaType VideoKind(const GUID& subtype) { return {MEDIATYPE_Video, subtype}; }
+MediaType AudioKind(const GUID& subtype) { return {MEDIATYPE_Audio, subtype}; }
 
 MediaType PcmType(int rate, int channels) {
   GstStructure* s = gst_structure_new("audio/x-raw", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
@@ -117,7 +113,7 @@ std::optional<MediaType> FromCaps(const GstCaps* caps) {
   return std::nullopt;
 }
 
-bool IsVideo(const MediaType& type) { return type.major == kMajorVideo; }
-bool IsAudio(const MediaType& type) { return type.major == kMajorAudio; }
+bool IsVideo(const MediaType& type) { return type.major == MEDIATYPE_Video; }
+bool IsAudio(const MediaType& type) { return type.major == MEDIATYPE_Audio; }
 
 }  // namespace platform::gst

@@ -29,21 +29,25 @@ const Outputs& TheOutputs() { return Stored(); }
 
 // A display without a sound device, or a sound server that is gone, would fail the whole pipeline:
 // the picture then still plays, and the sound keeps its pace.
-const char* UsableSink(const char* factory, const char* fallback) {
+const char* UsableSink(std::initializer_list<const char*> factories, const char* fallback) {
   static std::mutex mutex;
   static std::map<std::string, bool> usable;
   std::lock_guard lock(mutex);
-  const auto known = usable.find(factory);
-  if (known != usable.end()) return known->second ? factory : fallback;
-  bool opens = false;
-  if (GstElement* sink = gst_element_factory_make(factory, nullptr)) {
-    gst_object_ref_sink(sink);
-    opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
-    gst_element_set_state(sink, GST_STATE_NULL);
-    gst_object_unref(sink);
+  for (const char* factory : factories) {
+    auto known = usable.find(factory);
+    if (known == usable.end()) {
+      bool opens = false;
+      if (GstElement* sink = gst_element_factory_make(factory, nullptr)) {
+        gst_object_ref_sink(sink);
+        opens = gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_SUCCESS;
+        gst_element_set_state(sink, GST_STATE_NULL);
+        gst_object_unref(sink);
+      }
+      known = usable.emplace(factory, opens).first;
+    }
+    if (known->second) return factory;
   }
-  usable[factory] = opens;
-  return opens ? factory : fallback;
+  return fallback;
 }
 
 void ReadOutputs() {

@@ -1,6 +1,7 @@
 // Where the GStreamer installation sends picture and sound, as the environment chose when it started.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,9 @@ struct Outputs {
   std::optional<REFERENCE_TIME> picture_at;  // VODENGINE_PICTURE_AT (ms), else the middle of the media
 };
 
-// The sink to play on: `factory` when it can open its device here, else `fallback` (found once a process).
-const char* UsableSink(const char* factory, const char* fallback);
+// The sink to play on: the first of `factories` that can open its device here, else `fallback` (found
+// once a process).
+const char* UsableSink(std::initializer_list<const char*> factories, const char* fallback);
 
 // Read once, when the installation starts.
 const Outputs& TheOutputs();

@@ -49,7 +49,7 @@ class VideoRenderer final : public GstFilter {
     const bool pictures = windowed && !outputs.picture_file.empty();
     std::vector<const char*> factories = {"queue", "videoconvert"};
     if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else factories.push_back(outputs.headless ? "fakesink" : UsableSink("ximagesink", "fakesink"));
+    else factories.push_back(outputs.headless ? "fakesink" : UsableSink({"ximagesink"}, "fakesink"));
     chain_ = AddChain(factories);
     if (chain_.empty()) return;
     GstElement* sink = chain_.back();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -15,6 +16,13 @@ namespace gsttest {
 std::string Playback::capture_path_;
 
 std::string Media(const std::string& name) { return std::string(VOD_MEDIA_DIR) + "/real/" + name; }
+
+std::string TestNameOf(const std::string& file) {
+  std::string name = file;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
 
 // One installation per process, chosen as a host's environment would choose it.
 void Playback::SetUpTestSuite() {

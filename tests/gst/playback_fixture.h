@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 // A generated file of the real-playback set (scripts/gen-media.sh).
 std::string Media(const std::string& name);
+// A test name made of a file name: "two_tracks.vob" gives "two_tracks_vob".
+std::string TestNameOf(const std::string& file);
 
 class Playback : public testing::Test {
  protected:

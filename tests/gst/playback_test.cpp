@@ -56,12 +56,7 @@ TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, EachFile, testing::ValuesIn(kFiles),
-                         [](const testing::TestParamInfo<FileCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         [](const testing::TestParamInfo<FileCase>& info) { return TestNameOf(info.param.name); });
 
 // --- what the host chooses while playing -------------------------------------------------------------
 

@@ -84,12 +84,7 @@ TEST_P(BadInput, GetsADefinedCodeOrPlaysWhatCanBePlayedAndTheNextFileStillPlays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, BadInput, testing::ValuesIn(kBadFiles),
-                         [](const testing::TestParamInfo<BadFile>& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         [](const testing::TestParamInfo<BadFile>& info) { return TestNameOf(info.param.name); });
 
 }  // namespace
 }  // namespace gsttest
