@@ -14,6 +14,7 @@
 namespace gsttest {
 
 std::string Playback::capture_path_;
+std::string Playback::picture_path_;
 
 std::string Media(const std::string& name) { return std::string(VOD_MEDIA_DIR) + "/real/" + name; }
 
@@ -31,7 +32,8 @@ void Playback::SetUpTestSuite() {
   ::setenv("VODENGINE_INSTALLATION", "gst", 1);
   ::setenv("VODENGINE_HEADLESS", "1", 1);
   ::setenv("VODENGINE_AUDIO_OUT", capture_path_.c_str(), 1);
-  ::unsetenv("VODENGINE_PICTURE_OUT");
+  picture_path_ = capture_path_.substr(0, capture_path_.size() - 4) + ".png";
+  ::setenv("VODENGINE_PICTURE_OUT", picture_path_.c_str(), 1);
   const char* started = platform::StartDefaultInstallation();
   ASSERT_NE(started, nullptr);
   ASSERT_STREQ(started, "gst");
@@ -42,6 +44,7 @@ void Playback::SetUp() {
   ASSERT_TRUE(std::filesystem::exists(Media("three_tracks.vob")))
       << "no test media in " << VOD_MEDIA_DIR << "/real: run bash scripts/gen-media.sh " << VOD_MEDIA_DIR;
   std::filesystem::remove(capture_path_);
+  std::filesystem::remove(picture_path_);
   ASSERT_EQ(InitDriverRm(), 1);
 }
 
@@ -49,6 +52,7 @@ void Playback::TearDown() {
   CloseFileRm();
   FreeDriverRm();
   std::filesystem::remove(capture_path_);
+  std::filesystem::remove(picture_path_);
 }
 
 int Playback::Open(const std::string& name, int mode) { return OpenFileRm(Media(name).c_str(), mode); }

@@ -1,5 +1,6 @@
 // Playing real files through the exports on the GStreamer installation, headless: the sound that plays
-// is captured to a WAV file of this process, which the tests measure as it grows.
+// is captured to a WAV file of this process, which the tests measure as it grows, and a picture of the
+// host window is taken halfway through.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ class Playback : public testing::Test {
   double RecentFrequency(double seconds = 0.3) const;
 
   static std::string capture_path_;
+  static std::string picture_path_;  // the picture of the host window, written halfway through
 };
 
 }  // namespace gsttest

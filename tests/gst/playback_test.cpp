@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <vector>
 
+#include "platform/start/start_installation.h"
 #include "playback_fixture.h"
 #include "vodengine.h"
 
@@ -148,6 +152,33 @@ TEST_F(Playback, StopRewindsAndPlayStartsAgainFromTheBeginning) {
   ASSERT_TRUE(CaptureMore(0.6));
   EXPECT_LT(GetPositionRm(), 2000);
   EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance) << "the start of the file plays again";
+}
+
+// --- what is seen ------------------------------------------------------------------------------------
+
+// Width and height from a PNG file's header, or {0, 0}.
+std::pair<int, int> PngSize(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char header[24] = {};
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return {0, 0};
+  const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  if (std::string(reinterpret_cast<char*>(header + 1), 3) != "PNG") return {0, 0};
+  return {be32(16), be32(20)};
+}
+
+TEST_F(Playback, TheHostWindowIsPicturedHalfwayWithThePictureInIt) {
+  constexpr LONG kWidth = 320, kHeight = 240;
+  SetVideoHandleRm(platform::CreateHostWindow(kWidth, kHeight));
+  SetVideoWatchRm(1);
+  ASSERT_EQ(Open("long_two_tracks.vob"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(PollUntil([] { return GetPositionRm() > 3000; }, 6000));
+  EXPECT_FALSE(std::filesystem::exists(picture_path_)) << "taken before the middle";
+  ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(picture_path_); }, 3000));
+  EXPECT_GE(GetPositionRm(), 3900);
+  EXPECT_EQ(PngSize(picture_path_), std::make_pair(static_cast<int>(kWidth), static_cast<int>(kHeight)));
+  // A black window compresses to almost nothing; the test pattern does not.
+  EXPECT_GT(std::filesystem::file_size(picture_path_), 4096u);
 }
 
 }  // namespace
