@@ -345,6 +345,11 @@ void ReportOutputs(const Options& o, const Outputs& written) {
 int Run(const Options& o) {
   vodplay::StartHost(o.host);
   Say(stdout, vodplay::InstallationSummary());
+  // The environment named no installation: nothing could play, and the reason was given already.
+  if (vodplay::InstallationName().empty()) {
+    vodplay::StopHost();
+    return vodplay::kEngineRefused;
+  }
   const std::int32_t driver = InitDriverRm();
   ReportDriver(driver);
   if (driver < 0) {
