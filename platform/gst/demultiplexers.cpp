@@ -1,16 +1,23 @@
-// The demultiplexers and parsers: their output pins appear when their input is connected, one per
-// stream that probing the upstream file finds, each typed by its stream. While playing, each stream's
-// pad of the GStreamer demultiplexer is put behind the ghost pad of its pin as it appears.
+// The demultiplexers, parsers and the sources that are their own demultiplexer: their output pins
+// appear when their input is connected (or, for a source, when it loads the file), one per stream that
+// probing the file finds, each typed by its stream. While playing, each stream's pad of the GStreamer
+// demultiplexer is put behind the ghost pad of its pin as it appears.
 //
-//   MainConceptDemux   "Input" (else none) <- program streams; "Video", "Audio 1".., "AC3 2".., "PCM 3"..
+//   MainConceptDemux   "Input" <- program streams; "Video", "Audio 1".., "AC3 2".., "PCM 3"..
 //   MPEG-1 Splitter    "Input" <- MPEG audio files (tags skipped); "Audio"
 //   WAVE Parser        "input pin" <- wave files; "output"
+//   DivxSplitter       "Input" <- AVI files; "Video 0", "Audio 1"..
+//   RealMediaSplitter  "Input" <- RealMedia files; "Output 00 (Video Stream)", "Output 01 (Audio Stream)"..
+//                      numbered by the file's streams
+//   ASF reader         a source; "Raw Audio 0", "Raw Video 1": audio streams first, numbered in turn
+//   MatroskaSource     a source; "Video 1", "Audio 1", "Audio 2"..
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include "platform/gst/duration_facet.h"
+#include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
@@ -20,23 +27,43 @@ namespace platform::gst {
 
 namespace {
 
-// How a demultiplexer names the pin of a stream, given its type and its place among the streams.
-using PinNamer = std::wstring (*)(const MediaType& type, int video_number, int audio_number);
+// The order in which a demultiplexer lists its streams' pins.
+enum class PinOrder {
+  AsFound,                  // as the file presents them
+  VideoFirstByStreamNumber,  // video first, then by the streams' own numbers (their pad names)
+  VideoFirst,
+  AudioFirst,
+};
+
+// How a demultiplexer names a stream's pin: its type, its place in the pin order (from 0), and its number
+// among the streams of its kind (from 1).
+using PinNamer = std::wstring (*)(const MediaType& type, int place, int number_of_kind);
+
+struct Kind {
+  const wchar_t* class_name;
+  const char* factory;
+  const wchar_t* input_name;  // nullptr: a source, which loads the file itself
+  std::vector<GUID> takes;    // stream subtypes it takes on its input, or that it loads
+  PinOrder order;
+  PinNamer namer;
+  bool estimate_falls_short;  // its own duration falls short of the streams' end
+};
 
 class Demultiplexer final : public GstFilter {
  public:
-  Demultiplexer(const CLSID& clsid, std::wstring class_name, const char* factory, std::wstring input_name,
-                std::vector<MediaType> input_types, PinNamer namer, bool estimate_falls_short)
-      : GstFilter(clsid, std::move(class_name)),
-        factory_(factory),
-        namer_(namer),
-        estimate_falls_short_(estimate_falls_short),
-        duration_(*this) {
-    demuxer_ = Add(factory);
-    GstPad* sink = demuxer_ ? gst_element_get_static_pad(demuxer_, "sink") : nullptr;
-    AddGhostedPin(std::move(input_name), PINDIR_INPUT, std::move(input_types), sink);
-    if (sink) gst_object_unref(sink);
+  Demultiplexer(const CLSID& clsid, Kind kind)
+      : GstFilter(clsid, kind.class_name),
+        kind_(std::move(kind)),
+        duration_(*this),
+        file_source_(*this, [this](const std::string& path) { return Load(path); }) {
+    demuxer_ = Add(kind_.factory);
     if (demuxer_) handler_ = g_signal_connect(demuxer_, "pad-added", G_CALLBACK(OnPadAdded), this);
+    if (!kind_.input_name) return;
+    std::vector<MediaType> accepted;
+    for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
+    GstPad* sink = demuxer_ ? gst_element_get_static_pad(demuxer_, "sink") : nullptr;
+    AddGhostedPin(kind_.input_name, PINDIR_INPUT, std::move(accepted), sink);
+    if (sink) gst_object_unref(sink);
   }
   ~Demultiplexer() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
@@ -45,35 +72,70 @@ class Demultiplexer final : public GstFilter {
  protected:
   void* ExtraInterface(REFIID riid) override {
     if (IsEqualGUID(riid, IID_IMediaSeeking) && duration_.Known()) return static_cast<IMediaSeeking*>(&duration_);
+    if (!kind_.input_name && IsEqualGUID(riid, IID_IFileSourceFilter))
+      return static_cast<IFileSourceFilter*>(&file_source_);
     return nullptr;
   }
 
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
-    if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
+    if (pin.Direction() == PINDIR_INPUT && demuxer_ && !streams_added_) AddStreamPins(UpstreamFile(pin));
+  }
+
+ private:
+  // A source reads the file itself: it must be one it takes, and its streams become its pins at once.
+  HRESULT Load(const std::string& path) {
+    GUID subtype{};
+    if (const HRESULT hr = SniffFile(path, subtype); hr != S_OK) return hr;
+    if (std::find(kind_.takes.begin(), kind_.takes.end(), subtype) == kind_.takes.end()) return VFW_E_UNKNOWN_FILE_TYPE;
+    GstElement* source = Add("filesrc");
+    if (!source || !demuxer_) return E_FAIL;
+    g_object_set(source, "location", path.c_str(), nullptr);
+    if (!gst_element_link(source, demuxer_)) return E_FAIL;
+    AddStreamPins(path);
+    return S_OK;
+  }
+
+  void AddStreamPins(const std::string& path) {
     streams_added_ = true;
-    ProbeResult found = ProbeStreams(UpstreamFile(pin), factory_, estimate_falls_short_);
-    // Video first, then the streams in the order of their numbers, which is the order they were muxed
-    // in, not the order in which the file happens to start them.
-    std::stable_sort(found.streams.begin(), found.streams.end(), [](const ProbedStream& a, const ProbedStream& b) {
-      if (IsVideo(a.type) != IsVideo(b.type)) return IsVideo(a.type);
-      return a.pad_name < b.pad_name;
-    });
+    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short);
     duration_.Set(found.duration);
-    int video = 0, audio = 0;
+    Order(found.streams);
+    int place = 0, videos = 0, audios = 0;
     for (const ProbedStream& stream : found.streams) {
-      const bool is_video = IsVideo(stream.type);
-      const std::wstring name = namer_(stream.type, is_video ? ++video : video, is_video ? audio : ++audio);
+      const int number = IsVideo(stream.type) ? ++videos : ++audios;
       // A parser's output pad may exist from the start; a demultiplexer's appear as it plays.
       GstPad* existing = gst_element_get_static_pad(demuxer_, stream.pad_name.c_str());
-      const BasePin& output = AddGhostedPin(name, PINDIR_OUTPUT, {stream.type}, existing);
+      const BasePin& output = AddGhostedPin(kind_.namer(stream.type, place++, number), PINDIR_OUTPUT, {stream.type}, existing);
       if (existing) gst_object_unref(existing);
       std::lock_guard lock(mutex_);
       ghost_of_pad_[stream.pad_name] = GhostOf(output);
     }
   }
 
- private:
+  void Order(std::vector<ProbedStream>& streams) const {
+    const auto video_first = [](const ProbedStream& a, const ProbedStream& b) { return IsVideo(a.type) && !IsVideo(b.type); };
+    switch (kind_.order) {
+      case PinOrder::AsFound:
+        break;
+      // The streams' numbers are the order they were muxed in, not the order in which the file happens to
+      // start them.
+      case PinOrder::VideoFirstByStreamNumber:
+        std::stable_sort(streams.begin(), streams.end(), [&](const ProbedStream& a, const ProbedStream& b) {
+          if (IsVideo(a.type) != IsVideo(b.type)) return IsVideo(a.type);
+          return a.pad_name < b.pad_name;
+        });
+        break;
+      case PinOrder::VideoFirst:
+        std::stable_sort(streams.begin(), streams.end(), video_first);
+        break;
+      case PinOrder::AudioFirst:
+        std::stable_sort(streams.begin(), streams.end(),
+                         [&](const ProbedStream& a, const ProbedStream& b) { return video_first(b, a); });
+        break;
+    }
+  }
+
   // The demultiplexer's streaming thread: the new pad goes behind its pin's ghost pad.
   static void OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
     auto* filter = static_cast<Demultiplexer*>(self);
@@ -84,45 +146,89 @@ class Demultiplexer final : public GstFilter {
     g_free(name);
   }
 
-  const char* factory_;
-  PinNamer namer_;
-  bool estimate_falls_short_;
+  Kind kind_;
   GstElement* demuxer_ = nullptr;
   gulong handler_ = 0;
   bool streams_added_ = false;
   DurationFacet duration_;
+  FileSourceFacet file_source_;
   std::mutex mutex_;
   std::map<std::string, GstPad*> ghost_of_pad_;
 };
 
-std::wstring ProgramStreamPinName(const MediaType& type, int video_number, int audio_number) {
-  if (IsVideo(type)) return video_number == 1 ? L"Video" : L"Video " + std::to_wstring(video_number);
+std::wstring Number(int n) { return std::to_wstring(n); }
+
+std::wstring ProgramStreamPinName(const MediaType& type, int, int number) {
+  if (IsVideo(type)) return number == 1 ? L"Video" : L"Video " + Number(number);
   const wchar_t* word = type.sub == subtypes::kAc3 ? L"AC3 " : type.sub == subtypes::kDvdLpcm ? L"PCM " : L"Audio ";
-  return word + std::to_wstring(audio_number);
+  return word + Number(number);
 }
 
 std::wstring SplitterPinName(const MediaType&, int, int) { return L"Audio"; }
 std::wstring ParserPinName(const MediaType&, int, int) { return L"output"; }
 
+std::wstring DivxPinName(const MediaType& type, int, int number) {
+  return IsVideo(type) ? L"Video " + Number(number - 1) : L"Audio " + Number(number);
+}
+
+std::wstring RealMediaPinName(const MediaType& type, int place, int) {
+  wchar_t text[40];
+  std::swprintf(text, 40, L"Output %02d (%ls Stream)", place, IsVideo(type) ? L"Video" : L"Audio");
+  return text;
+}
+
+std::wstring AsfPinName(const MediaType& type, int place, int) {
+  return (IsVideo(type) ? L"Raw Video " : L"Raw Audio ") + Number(place);
+}
+
+std::wstring MatroskaPinName(const MediaType& type, int, int number) {
+  return (IsVideo(type) ? L"Video " : L"Audio ") + Number(number);
+}
+
 }  // namespace
 
 HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<Demultiplexer>(
-      riid, object, clsid, L"MainConceptDemux", "mpegpsdemux", L"Input",
-      std::vector<MediaType>{StreamType(subtypes::kMpeg2Program), StreamType(subtypes::kMpeg1System)},
-      ProgramStreamPinName, true);
+  return CreateComObject<Demultiplexer>(riid, object, clsid,
+                                        Kind{L"MainConceptDemux", "mpegpsdemux", L"Input",
+                                             {subtypes::kMpeg2Program, subtypes::kMpeg1System},
+                                             PinOrder::VideoFirstByStreamNumber, ProgramStreamPinName, true});
 }
 
 // The parser finds the frames behind any tag in front of them.
 HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<Demultiplexer>(riid, object, clsid, L"MPEG-1 Stream Splitter", "mpegaudioparse", L"Input",
-                                        std::vector<MediaType>{StreamType(subtypes::kMpegAudioStream)},
-                                        SplitterPinName, false);
+  return CreateComObject<Demultiplexer>(riid, object, clsid,
+                                        Kind{L"MPEG-1 Stream Splitter", "mpegaudioparse", L"Input",
+                                             {subtypes::kMpegAudioStream}, PinOrder::AsFound, SplitterPinName, false});
 }
 
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<Demultiplexer>(riid, object, clsid, L"WAVE Parser", "wavparse", L"input pin",
-                                        std::vector<MediaType>{StreamType(subtypes::kWave)}, ParserPinName, false);
+  return CreateComObject<Demultiplexer>(
+      riid, object, clsid,
+      Kind{L"WAVE Parser", "wavparse", L"input pin", {subtypes::kWave}, PinOrder::AsFound, ParserPinName, false});
+}
+
+HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<Demultiplexer>(
+      riid, object, clsid,
+      Kind{L"DivxSplitter", "avidemux", L"Input", {subtypes::kAvi}, PinOrder::VideoFirst, DivxPinName, false});
+}
+
+HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<Demultiplexer>(riid, object, clsid,
+                                        Kind{L"RealMediaSplitter", "rmdemux", L"Input", {subtypes::kRealMedia},
+                                             PinOrder::AsFound, RealMediaPinName, false});
+}
+
+HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<Demultiplexer>(riid, object, clsid,
+                                        Kind{L"Windows Media ASF Reader", "asfdemux", nullptr, {subtypes::kAsf},
+                                             PinOrder::AudioFirst, AsfPinName, false});
+}
+
+HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<Demultiplexer>(riid, object, clsid,
+                                        Kind{L"MatroskaSource", "matroskademux", nullptr, {subtypes::kMatroska},
+                                             PinOrder::VideoFirst, MatroskaPinName, false});
 }
 
 }  // namespace platform::gst

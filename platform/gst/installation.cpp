@@ -41,6 +41,8 @@ class Gstreamer final : public Installation {
     Register(registry, classes::InfTee, L"Infinite Pin Tee", CreateInfiniteTee);
     Register(registry, classes::MPEG1Splitter, L"MPEG-1 Stream Splitter", CreateMpeg1Splitter);
     Register(registry, classes::WAVEParser, L"WAVE Parser", CreateWaveParser);
+    Register(registry, classes::WMAsfReader, L"Windows Media ASF Reader", CreateAsfReader);
+    Register(registry, classes::DMOWrapperFilter, L"DMO Wrapper Filter", CreateDmoWrapper);
     Register(registry, classes::PrimaryFileSource, L"PrimaryFileSource", CreatePrimaryFileSource);
     Register(registry, classes::SecondaryFileSource, L"SecondaryFileSource", CreateSecondaryFileSource);
     Register(registry, classes::MainConceptDemux, L"MainConceptDemux", CreateProgramStreamDemux);
@@ -48,7 +50,15 @@ class Gstreamer final : public Installation {
     Register(registry, classes::StreamSwitcher, L"StreamSwitcher", CreateStreamSwitcher);
     Register(registry, classes::ChannelSelector, L"ChannelSelector", CreateChannelSelector);
     Register(registry, classes::AudioDecoderFilter, L"AudioDecoderFilter", CreateAudioDecoder);
+    Register(registry, classes::MatroskaSource, L"MatroskaSource", CreateMatroskaSource);
+    Register(registry, classes::MatroskaAudioDecoder, L"MatroskaAudioDecoder", CreateMatroskaAudioDecoder);
+    Register(registry, classes::DivxSplitter, L"DivxSplitter", CreateDivxSplitter);
+    Register(registry, classes::DivxVideoDecoder, L"DivxVideoDecoder", CreateDivxVideoDecoder);
+    Register(registry, classes::RealMediaSplitter, L"RealMediaSplitter", CreateRealMediaSplitter);
+    Register(registry, classes::RealVideoDecoder, L"RealVideoDecoder", CreateRealVideoDecoder);
+    Register(registry, classes::RealAudioDecoder, L"RealAudioDecoder", CreateRealAudioDecoder);
     Register(registry, classes::IntermediateAudioDecoder, L"Audio Decoder", CreateIntermediateAudioDecoder, true);
+    Register(registry, classes::IntermediateVideoDecoder, L"Video Decoder", CreateIntermediateVideoDecoder, true);
   }
 
   vod::os::Services& Os() override { return vod::os::linux_system::SystemServices(); }

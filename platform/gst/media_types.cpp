@@ -64,12 +64,32 @@ const GUID kMpeg1System = {0xE436EB84, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 
 const GUID kMpeg2Program = {0xE06D8022, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 const GUID kWave = {0xE436EB8B, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const GUID kMpegAudioStream = {0xE436EB87, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID kAvi = {0xE436EB88, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+const GUID kAsf = {0x3DB80F90, 0x9412, 0x11D1, {0xAD, 0xED, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x99}};
+// Ours: no system names these containers.
+const GUID kRealMedia = {0x5EB1B100, 0x0001, 0x4F0E, {0x9A, 0x61, 0x67, 0x73, 0x74, 0x74, 0x79, 0x70}};
+const GUID kMatroska = {0x5EB1B100, 0x0002, 0x4F0E, {0x9A, 0x61, 0x67, 0x73, 0x74, 0x74, 0x79, 0x70}};
 const GUID kMpeg1Video = {0xE436EB81, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 const GUID kMpeg2Video = {0xE06D8026, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+const GUID kMp4v = CodeSubtype(0x5634504D);  // MP4V
+const GUID kDivx = CodeSubtype(0x58564944);  // DIVX
+const GUID kXvid = CodeSubtype(0x44495658);  // XVID
+const GUID kH264 = CodeSubtype(0x34363248);  // H264
+const GUID kRv20 = CodeSubtype(0x30325652);  // RV20
+const GUID kRv30 = CodeSubtype(0x30335652);  // RV30
+const GUID kRv40 = CodeSubtype(0x30345652);  // RV40
+const GUID kWmv1 = CodeSubtype(0x31564D57);  // WMV1
+const GUID kWmv2 = CodeSubtype(0x32564D57);  // WMV2
+const GUID kWmv3 = CodeSubtype(0x33564D57);  // WMV3
 const GUID kI420 = CodeSubtype(0x30323449);
 const GUID kMpegAudio = CodeSubtype(kWaveFormatMpeg);
 const GUID kMp3 = CodeSubtype(kWaveFormatMp3);
 const GUID kAc3 = {0xE06D802C, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+const GUID kWma1 = CodeSubtype(0x0160);
+const GUID kWma2 = CodeSubtype(0x0161);
+const GUID kCook = CodeSubtype(0x6B6F6F63);  // cook
+const GUID kAac = CodeSubtype(0x00FF);
+const GUID kVorbis = CodeSubtype(0x566F);
 const GUID kDvdLpcm = {0xE06D8032, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 const GUID kPcm = CodeSubtype(kWaveFormatPcm);
 }  // namespace subtypes
@@ -93,6 +113,8 @@ std::optional<MediaType> FromCaps(const GstCaps* caps) {
   if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return std::nullopt;
   const GstStructure* s = gst_caps_get_structure(caps, 0);
   const std::string_view name = gst_structure_get_name(s);
+  if (name == "video/mpeg" && IntField(s, "mpegversion", 0) == 4)
+    return VideoInfoType(subtypes::kMp4v, IntField(s, "width", 0), IntField(s, "height", 0), 0x5634504D, 0);
   if (name == "video/mpeg") {
     gboolean system = FALSE;
     if (gst_structure_get_boolean(s, "systemstream", &system) && system) return std::nullopt;
@@ -101,6 +123,31 @@ std::optional<MediaType> FromCaps(const GstCaps* caps) {
     if (IntField(s, "mpegversion", 1) == 1) return VideoInfoType(subtypes::kMpeg1Video, width, height, 0, 0);
     return std::nullopt;
   }
+  if (name == "video/x-divx") return VideoInfoType(subtypes::kDivx, IntField(s, "width", 0), IntField(s, "height", 0), 0x58564944, 0);
+  if (name == "video/x-xvid") return VideoInfoType(subtypes::kXvid, IntField(s, "width", 0), IntField(s, "height", 0), 0x44495658, 0);
+  if (name == "video/x-h264") return VideoInfoType(subtypes::kH264, IntField(s, "width", 0), IntField(s, "height", 0), 0x34363248, 0);
+  if (name == "video/x-pn-realvideo") {
+    const int version = IntField(s, "rmversion", 0);
+    const GUID* sub = version == 2 ? &subtypes::kRv20 : version == 3 ? &subtypes::kRv30 : version == 4 ? &subtypes::kRv40 : nullptr;
+    if (!sub) return std::nullopt;
+    return VideoInfoType(*sub, IntField(s, "width", 0), IntField(s, "height", 0), sub->Data1, 0);
+  }
+  if (name == "video/x-wmv") {
+    const int version = IntField(s, "wmvversion", 0);
+    const GUID* sub = version == 1 ? &subtypes::kWmv1 : version == 2 ? &subtypes::kWmv2 : version == 3 ? &subtypes::kWmv3 : nullptr;
+    if (!sub) return std::nullopt;
+    return VideoInfoType(*sub, IntField(s, "width", 0), IntField(s, "height", 0), sub->Data1, 0);
+  }
+  if (name == "audio/x-wma") {
+    const int version = IntField(s, "wmaversion", 0);
+    if (version == 1) return AudioType(subtypes::kWma1, 0x0160, s, 0);
+    if (version == 2) return AudioType(subtypes::kWma2, 0x0161, s, 0);
+    return std::nullopt;
+  }
+  if (name == "audio/x-pn-realaudio") return AudioType(subtypes::kCook, 0, s, 0);
+  if (name == "audio/mpeg" && (IntField(s, "mpegversion", 1) == 2 || IntField(s, "mpegversion", 1) == 4))
+    return AudioType(subtypes::kAac, 0x00FF, s, 0);
+  if (name == "audio/x-vorbis") return AudioType(subtypes::kVorbis, 0x566F, s, 0);
   if (name == "audio/mpeg" && IntField(s, "mpegversion", 1) == 1) {
     if (IntField(s, "layer", 2) == 3) return AudioType(subtypes::kMp3, kWaveFormatMp3, s, 0);
     return AudioType(subtypes::kMpegAudio, kWaveFormatMpeg, s, 0);

@@ -13,10 +13,11 @@ namespace platform::gst {
 
 namespace subtypes {
 // Byte streams, as file sources offer them.
-extern const GUID kMpeg1System, kMpeg2Program, kWave, kMpegAudioStream;
+extern const GUID kMpeg1System, kMpeg2Program, kWave, kMpegAudioStream, kAvi, kRealMedia, kAsf, kMatroska;
 // Elementary streams and what decoders make of them.
-extern const GUID kMpeg1Video, kMpeg2Video, kI420;
-extern const GUID kMpegAudio, kMp3, kAc3, kDvdLpcm, kPcm;
+extern const GUID kMpeg1Video, kMpeg2Video, kMp4v, kDivx, kXvid, kH264, kRv20, kRv30, kRv40, kWmv1, kWmv2, kWmv3;
+extern const GUID kI420;
+extern const GUID kMpegAudio, kMp3, kAc3, kDvdLpcm, kWma1, kWma2, kCook, kAac, kVorbis, kPcm;
 }  // namespace subtypes
 
 MediaType StreamType(const GUID& subtype);

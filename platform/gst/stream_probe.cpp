@@ -39,13 +39,15 @@ struct Probe {
 GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
   const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  gchar* name = static_cast<gchar*>(g_object_get_data(G_OBJECT(pad), "stream"));
+  std::lock_guard lock(probe->mutex);
+  const bool first = probe->spans.find(name) == probe->spans.end();
+  Span& span = probe->spans[name];
+  if (first) probe->started.notify_all();
+  // Some containers stamp only some of their packets.
   if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
   const GstClockTime start = GST_BUFFER_PTS(buffer);
   const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
-  gchar* name = static_cast<gchar*>(g_object_get_data(G_OBJECT(pad), "stream"));
-  std::lock_guard lock(probe->mutex);
-  Span& span = probe->spans[name];
-  if (span.first == GST_CLOCK_TIME_NONE) probe->started.notify_all();
   span.first = span.first == GST_CLOCK_TIME_NONE ? start : std::min(span.first, start);
   span.end = std::max(span.end, start + length);
   return GST_PAD_PROBE_OK;
@@ -54,7 +56,8 @@ GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
 // Each stream gets a sink of its own, so that every stream flows while the demultiplexer looks for more.
 void Attach(Probe& probe, GstPad* pad) {
   GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-  g_object_set(sink, "sync", FALSE, nullptr);
+  // Not async: a sink that joins a playing pipeline must not hold its stream until the others preroll.
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
   gst_bin_add(GST_BIN(probe.pipeline), sink);
   gst_element_sync_state_with_parent(sink);
   GstPad* sink_pad = gst_element_get_static_pad(sink, "sink");

@@ -1,4 +1,11 @@
-// The MPEG video decoder: MPEG-1 or MPEG-2 video on "In", pictures on "Out".
+// The video decoders: compressed video on "In", pictures on "Out". Each class takes its own codecs and
+// refuses the others at connection, as the vendors' decoders do; the chain inside is made when the input
+// connects, for the codec it is offered.
+//
+//   ElecardVideoDecoder   MPEG-1, MPEG-2        DivxVideoDecoder   MPEG-4 part 2 (MP4V, DIVX, XVID)
+//   RealVideoDecoder      RV20, RV30, RV40      Video Decoder      all of these, H.264, WMV (for Connect)
+#include <algorithm>
+
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
@@ -7,23 +14,43 @@ namespace platform::gst {
 
 namespace {
 
-class MpegVideoDecoder final : public GstFilter {
+struct Codec {
+  const GUID& subtype;
+  std::vector<const char*> chain;
+};
+
+const std::vector<Codec>& Codecs() {
+  using namespace subtypes;
+  static const std::vector<Codec> codecs = {
+      {kMpeg1Video, {"queue", "mpegvideoparse", "avdec_mpeg2video"}},
+      {kMpeg2Video, {"queue", "mpegvideoparse", "avdec_mpeg2video"}},
+      {kMp4v, {"queue", "avdec_mpeg4"}},
+      {kDivx, {"queue", "avdec_mpeg4"}},
+      {kXvid, {"queue", "avdec_mpeg4"}},
+      {kH264, {"queue", "h264parse", "avdec_h264"}},
+      {kRv20, {"queue", "avdec_rv20"}},
+      {kRv30, {"queue", "avdec_rv30"}},
+      {kRv40, {"queue", "avdec_rv40"}},
+      {kWmv1, {"queue", "avdec_wmv1"}},
+      {kWmv2, {"queue", "avdec_wmv2"}},
+      {kWmv3, {"queue", "avdec_wmv3"}},
+  };
+  return codecs;
+}
+
+class VideoDecoder final : public GstFilter {
  public:
-  MpegVideoDecoder(const CLSID& clsid) : GstFilter(clsid, L"ElecardVideoDecoder") {
-    const std::vector<GstElement*> chain = AddChain({"queue", "mpegvideoparse", "avdec_mpeg2video"});
-    GstPad* sink = chain.empty() ? nullptr : gst_element_get_static_pad(chain.front(), "sink");
-    GstPad* src = chain.empty() ? nullptr : gst_element_get_static_pad(chain.back(), "src");
-    AddGhostedPin(L"In", PINDIR_INPUT, {VideoKind(subtypes::kMpeg1Video), VideoKind(subtypes::kMpeg2Video)},
-                  sink);
-    AddGhostedPin(L"Out", PINDIR_OUTPUT, {RawVideoType(0, 0)}, src);
-    if (sink) gst_object_unref(sink);
-    if (src) gst_object_unref(src);
+  VideoDecoder(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes)
+      : GstFilter(clsid, std::move(class_name)), takes_(std::move(takes)) {
+    std::vector<MediaType> accepted;
+    for (const GUID& subtype : takes_) accepted.push_back(VideoKind(subtype));
+    AddGhostedPin(L"In", PINDIR_INPUT, std::move(accepted), nullptr);
+    AddGhostedPin(L"Out", PINDIR_OUTPUT, {RawVideoType(0, 0)}, nullptr);
   }
 
  protected:
-  bool Accepts(const BasePin&, const MediaType& type) const override {
-    return type.sub == subtypes::kMpeg1Video || type.sub == subtypes::kMpeg2Video;
-  }
+  bool Accepts(const BasePin&, const MediaType& type) const override { return IsVideo(type) && ChainFor(type.sub); }
+
   // The pictures keep the size the stream has.
   std::vector<MediaType> OfferedTypes(const BasePin& output) const override {
     const BasePin* input = PinNamed(L"In");
@@ -35,12 +62,64 @@ class MpegVideoDecoder final : public GstFilter {
       return {RawVideoType(info->bmiHeader.biWidth, info->bmiHeader.biHeight)};
     return output.Types();
   }
+
+  void PinConnected(BasePin& pin) override {
+    GstFilter::PinConnected(pin);
+    if (pin.Direction() != PINDIR_INPUT) return;
+    const Codec* codec = ChainFor(pin.ConnectionType().sub);
+    chain_ = codec ? AddChain(codec->chain) : std::vector<GstElement*>{};
+    if (chain_.empty()) return;
+    GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
+    GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
+    Retarget(pin, sink);
+    Retarget(*PinNamed(L"Out"), src);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+  }
+
+  // Intelligent Connect tries decoders out and takes them away again: the chain goes with the input.
+  void PinDisconnected(BasePin& pin) override {
+    GstFilter::PinDisconnected(pin);
+    if (pin.Direction() != PINDIR_INPUT) return;
+    Retarget(pin, nullptr);
+    Retarget(*PinNamed(L"Out"), nullptr);
+    for (GstElement* element : chain_) Discard(element);
+    chain_.clear();
+  }
+
+ private:
+  const Codec* ChainFor(const GUID& subtype) const {
+    if (std::find(takes_.begin(), takes_.end(), subtype) == takes_.end()) return nullptr;
+    for (const Codec& codec : Codecs())
+      if (codec.subtype == subtype) return &codec;
+    return nullptr;
+  }
+
+  std::vector<GUID> takes_;
+  std::vector<GstElement*> chain_;
 };
 
 }  // namespace
 
 HRESULT CreateMpegVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<MpegVideoDecoder>(riid, object, clsid);
+  return CreateComObject<VideoDecoder>(riid, object, clsid, L"ElecardVideoDecoder",
+                                       std::vector<GUID>{subtypes::kMpeg1Video, subtypes::kMpeg2Video});
+}
+
+HRESULT CreateDivxVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<VideoDecoder>(riid, object, clsid, L"DivxVideoDecoder",
+                                       std::vector<GUID>{subtypes::kMp4v, subtypes::kDivx, subtypes::kXvid});
+}
+
+HRESULT CreateRealVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<VideoDecoder>(riid, object, clsid, L"RealVideoDecoder",
+                                       std::vector<GUID>{subtypes::kRv20, subtypes::kRv30, subtypes::kRv40});
+}
+
+HRESULT CreateIntermediateVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
+  std::vector<GUID> all;
+  for (const Codec& codec : Codecs()) all.push_back(codec.subtype);
+  return CreateComObject<VideoDecoder>(riid, object, clsid, L"Video Decoder", std::move(all));
 }
 
 }  // namespace platform::gst
