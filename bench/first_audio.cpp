@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
   InitDriverRm();
 
   const char* const files[] = {"one_track.mpg", "two_tracks.vob", "three_tracks.vob", "videocd.dat",
-                               "tagged.mp3",    "untagged.mp3",   "tone.mp2",         "tone.wav"};
+                               "tagged.mp3",    "untagged.mp3",   "tone.mp2",         "tone.wav",
+                               "clip.avi",      "clip.divx",      "clip.rm",          "clip.wmv",
+                               "one_track.mkv"};
   std::printf("%-18s %12s %12s %8s\n", "file", "engine ms", "playbin ms", "ratio");
   int status = 0;
   for (const char* name : files) {

@@ -138,6 +138,17 @@ encode real/long_left_right.mpg "${long_a440_44k[@]}" "${long_a1000_44k[@]}" "${
 encode real/halves.vob "${long_picture[@]}" "${half_a440[@]}" "${half_a660[@]}" \
   -filter_complex "[1:a][2:a]concat=n=2:v=0:a=1[a]" -map 0:v -map "[a]" -c:v mpeg2video -b:v 400k \
   "${program_audio[@]}" -f vob
+# The other containers, each with its own codecs; the Matroska files have MPEG-4 video, which the
+# Matroska recipe's first decoder refuses, and the H.264 one a codec its second refuses too.
+encode real/clip.avi "${real_picture[@]}" "${a440_44k[@]}" -c:v mpeg4 -b:v 300k -c:a libmp3lame -b:a 128k -f avi
+encode real/clip.divx "${real_picture[@]}" "${a440_44k[@]}" -c:v mpeg4 -vtag DIVX -b:v 300k -c:a libmp3lame -b:a 128k \
+  -f avi
+encode real/clip.rm "${real_picture[@]}" "${a440_44k[@]}" -c:v rv20 -b:v 300k -c:a ac3 -b:a 96k -f rm
+encode real/clip.wmv "${real_picture[@]}" "${a440_44k[@]}" -c:v wmv2 -b:v 300k -c:a wmav2 -b:a 64k -f asf
+encode real/one_track.mkv "${real_picture[@]}" "${a440_44k[@]}" -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 96k -f matroska
+encode real/long_two_tracks.mkv "${long_picture[@]}" "${long_a440[@]}" "${long_a880[@]}" -map 0:v -map 1:a -map 2:a \
+  -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 96k -f matroska
+encode real/h264.mkv "${real_picture[@]}" "${a440_44k[@]}" -c:v libx264 -preset ultrafast -c:a ac3 -b:a 96k -f matroska
 encode_video_cd real/videocd.dat "${real_picture[@]}" "${a440_44k[@]}"
 encode real/tagged.mp3 "${a440_44k[@]}" -c:a libmp3lame -b:a 128k -metadata title="Test tone" -f mp3
 encode real/untagged.mp3 "${a440_44k[@]}" -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_xing 0 -f mp3

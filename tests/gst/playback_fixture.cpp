@@ -66,6 +66,8 @@ bool Playback::PollUntil(const std::function<bool()>& done, int limit_ms) {
   return done();
 }
 
+void Playback::ForgetCapture() const { std::filesystem::remove(capture_path_); }
+
 // The renderer creates the file with its first sound and writes the header right after: a file that has
 // no header yet has no sound yet.
 wav::Audio Playback::Captured() const {

@@ -32,6 +32,8 @@ class Playback : public testing::Test {
   bool PollUntil(const std::function<bool()>& done, int limit_ms);
   // Waits until `seconds` more of sound were captured than now (false when it never comes).
   bool CaptureMore(double seconds, int limit_ms = 5000);
+  // Starts the capture afresh, for the next file.
+  void ForgetCapture() const;
   // The sound captured so far.
   wav::Audio Captured() const;
   // Dominant frequency of the mix over the last `seconds` of the capture.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "platform/start/start_installation.h"
 #include "playback_fixture.h"
 #include "vodengine.h"
@@ -33,6 +34,9 @@ const FileCase kFiles[] = {
     {"one_track.mpg", 1, 3000, 440},    {"two_tracks.vob", 2, 3000, 880},  {"three_tracks.vob", 3, 3000, 1320},
     {"videocd.dat", 1, 3000, 440},      {"tagged.mp3", 0, 3000, 440},      {"untagged.mp3", 0, 3000, 440},
     {"tone.mp2", 0, 3000, 440},         {"tone.wav", 0, 3000, 440},
+    // One track each: the AVI, RealMedia, Windows Media and Matroska recipes set the count to 1.
+    {"clip.avi", 1, 3040, 440},         {"clip.divx", 1, 3040, 440},       {"clip.rm", 1, 3030, 440},
+    {"clip.wmv", 1, 3092, 440},         {"one_track.mkv", 1, 3031, 440},
 };
 
 class EachFile : public Playback, public testing::WithParamInterface<FileCase> {};
@@ -62,6 +66,17 @@ TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
 INSTANTIATE_TEST_SUITE_P(Generated, EachFile, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<FileCase>& info) { return TestNameOf(info.param.name); });
 
+// The Matroska recipe's first video decoder takes RealVideo only: MPEG-4 falls to the second, and a codec
+// neither takes ends the open.
+TEST_F(Playback, MatroskaVideoFallsToTheSecondDecoderAndACodecNeitherTakesEndsTheOpen) {
+  ASSERT_EQ(Open("one_track.mkv"), 0);
+  vod::ComPtr<IBaseFilter> found;
+  EXPECT_EQ(vod::EngineState.Graph->FindFilterByName(L"DivX_Viedo_Decoder", found.Put()), S_OK);
+  EXPECT_NE(vod::EngineState.Graph->FindFilterByName(L"RMVB_Video_Decoder", found.Put()), S_OK) << "taken out again";
+  CloseFileRm();
+  EXPECT_EQ(Open("h264.mkv"), -406);
+}
+
 // --- what the host chooses while playing -------------------------------------------------------------
 
 TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
@@ -69,7 +84,8 @@ TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
     const char* name;
     std::vector<double> track_hz;  // by track number: the streams in reverse
   };
-  for (const Case& c : {Case{"long_two_tracks.vob", {880, 440}}, Case{"long_three_tracks.vob", {1320, 880, 440}}}) {
+  for (const Case& c : {Case{"long_two_tracks.vob", {880, 440}}, Case{"long_three_tracks.vob", {1320, 880, 440}},
+                        Case{"long_two_tracks.mkv", {880, 440}}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Open(c.name), 0);
     ASSERT_EQ(GetAudioTrackRm(), static_cast<int>(c.track_hz.size()));
@@ -85,6 +101,7 @@ TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
       EXPECT_NEAR(RecentFrequency(), c.track_hz[track], kFrequencyTolerance) << "track " << track;
     }
     CloseFileRm();
+    ForgetCapture();
   }
 }
 
