@@ -82,7 +82,7 @@ Installation& GstreamerInstallation() {
 }
 
 HWND CreateHostWindow(LONG client_width, LONG client_height) {
-  return vod::os::linux_system::CreateHeadlessWindow(client_width, client_height);
+  return vod::os::linux_system::CreateHostWindow(client_width, client_height);
 }
 
 std::string AudioOutputPath() { return TheOutputs().audio_file; }

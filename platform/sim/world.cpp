@@ -40,9 +40,11 @@ HRESULT CreateInstalled(const CLSID& clsid, REFIID riid, void** object) {
   if (found == State().specs.end()) return REGDB_E_CLASSNOTREG;
   const FilterSpec& filter_spec = found->second;
   if (FAILED(filter_spec.creation_result)) return filter_spec.creation_result;
-  if (const system::SystemClass* system = system::FindSystemClass(clsid))
-    return system->create(clsid, filter_spec, riid, object);
-  return CreateScriptedFilter(clsid, filter_spec, riid, object);
+  const system::SystemClass* system = system::FindSystemClass(clsid);
+  const HRESULT hr = system ? system->create(clsid, filter_spec, riid, object)
+                            : CreateScriptedFilter(clsid, filter_spec, riid, object);
+  // A success code other than S_OK is passed on with the object.
+  return hr == S_OK ? filter_spec.creation_result : hr;
 }
 
 }  // namespace

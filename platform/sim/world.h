@@ -96,7 +96,7 @@ PinSpec OutputPin(std::wstring name, std::vector<MediaType> offered);
 struct FilterSpec {
   std::wstring class_name;  // shown in the journal and in DescribeGraph
   std::vector<PinSpec> pins;
-  HRESULT creation_result = S_OK;           // CoCreateInstance answers this when it is a failure
+  HRESULT creation_result = S_OK;           // CoCreateInstance answers this; with S_FALSE it still creates
   std::optional<HRESULT> file_source_load;  // offers IFileSourceFilter; Load returns this
   std::optional<DWORD> stream_select_count; // offers IAMStreamSelect; Count reports this
   bool card_audio_mode = false;             // the card's audio-mode interface

@@ -43,6 +43,12 @@ bool ReadHead(const std::string& path, Head& head) {
   return file && file->ReadAt(0, head.data(), head.size()) == head.size();
 }
 
+// An MPEG pack or system header start code: a program stream, whose audio packets hold back-to-back
+// frames that the frame check would take for an MPEG audio file.
+bool StartsAsProgramStream(const Head& head) {
+  return head[0] == 0x00 && head[1] == 0x00 && head[2] == 0x01 && (head[3] == 0xBA || head[3] == 0xBB);
+}
+
 bool HoldsMpegAudio(const std::string& path) {
   TMPEGaudio reader;
   reader.ReadFromFile(path);
@@ -82,7 +88,7 @@ MediaKind DetectMediaType(const std::string& path) {
     if (!ReadHead(path, head)) return MediaKind::Other;
     MediaKind kind = KindFromSignature(head);
     if (kind == MediaKind::Other) kind = MediaKindFromExtension(path);
-    if (kind == MediaKind::Other && HoldsMpegAudio(path)) kind = MediaKind::Mp3;
+    if (kind == MediaKind::Other && !StartsAsProgramStream(head) && HoldsMpegAudio(path)) kind = MediaKind::Mp3;
     return kind;
   } catch (...) {
     // Detection runs inside an exported function: a failing file service must not escape it.

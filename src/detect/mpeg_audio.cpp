@@ -125,7 +125,8 @@ void TMPEGaudio::ReadFrom(os::FileReader& file) {
     const std::size_t in_block = static_cast<std::size_t>(frame_offset_ - id3v2_size_);
     ReadXingHeader(block.data() + in_block, first_read - in_block);
   } else if (first_read == kWindowSize && file_size > id3v2_size_) {
-    const std::uint64_t middle = (file_size - id3v2_size_) / 2;
+    // The middle of the audio, past the tag.
+    const std::uint64_t middle = id3v2_size_ + (file_size - id3v2_size_) / 2;
     const std::size_t second_read = file.ReadAt(middle, block.data(), block.size());
     FindFramePair(block.data(), second_read, middle);
   }

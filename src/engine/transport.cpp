@@ -11,6 +11,10 @@ namespace {
 
 // The media counts as finished once the position is within this margin of its length.
 constexpr std::int32_t kEndMarginMs = 1000;
+
+// At most half the length: media shorter than two margins still plays its first half, and its start is
+// never taken for its end.
+std::int32_t EndMarginMs(std::int32_t length_ms) { return length_ms / 2 < kEndMarginMs ? length_ms / 2 : kEndMarginMs; }
 constexpr LONGLONG kUnitsPerMs = 10000;
 
 // Attenuation in hundredths of a decibel, indexed by 100 minus the volume: 1000 * log10(v / 100) for
@@ -63,8 +67,7 @@ extern "C" int32_t VODAPI GetMediaStateRm(void) {
     return static_cast<int32_t>(EngineState.MediaState);
 
   const int32_t position = GetPositionRm();
-  // Signed on purpose: media shorter than the margin is finished at the first poll while it runs.
-  const bool at_end = position >= EngineState.MediaLength - vod::kEndMarginMs;
+  const bool at_end = position >= EngineState.MediaLength - vod::EndMarginMs(EngineState.MediaLength);
 
   OAFilterState state = -1;
   EngineState.MediaControl->GetState(0, &state);

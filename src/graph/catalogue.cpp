@@ -4,11 +4,6 @@ namespace vod {
 
 namespace {
 
-struct NamedClass {
-  const CLSID* clsid;
-  const char* name;
-};
-
 constexpr NamedClass kClasses[] = {
     {&clsid::FilterGraph, "CLSID_FilterGraph"},
     {&clsid::SystemClock, "CLSID_SystemClock"},
@@ -44,6 +39,8 @@ constexpr NamedClass kClasses[] = {
 };
 
 }  // namespace
+
+std::span<const NamedClass> CatalogueClasses() { return kClasses; }
 
 const char* ClassRoleName(const CLSID& clsid) {
   for (const auto& named : kClasses)

@@ -157,6 +157,11 @@ TEST_F(DetectMediaType, MpegAudioCheckDecidesOnlyWhenNameAndHeaderDoNot) {
   Append(tagged, layer3);
   Bytes in_the_middle(40000, 0);
   Put(in_the_middle, 20000, FrameRun({0xFF, 0xFB, 0x90, 0x00}, 417, 3000));
+  // 20 KB of tag over 8 KB of audio whose frames begin past the first window.
+  Bytes large_tag = Id3v2Tag(20470, false);
+  large_tag.resize(20480 + 4000, 0);
+  Append(large_tag, FrameRun({0xFF, 0xFB, 0x90, 0x00}, 417, 4192));
+  large_tag.resize(20480 + 8192);
   Bytes lone_header = FrameRun({0xFF, 0xFB, 0x90, 0x00}, 417, 417);
   lone_header.resize(20000, 0);
   ExpectKinds({
@@ -166,10 +171,35 @@ TEST_F(DetectMediaType, MpegAudioCheckDecidesOnlyWhenNameAndHeaderDoNot) {
       {"mpeg2_layer3", "stream", FrameRun({0xFF, 0xF3, 0x80, 0x00}, 208, 20000), MediaKind::Mp3},
       {"mpeg25_layer3", "stream", FrameRun({0xFF, 0xE3, 0x80, 0x00}, 417, 20000), MediaKind::Mp3},
       {"after_id3v2_tag", "stream", tagged, MediaKind::Mp3},
+      {"middle_of_audio_under_a_large_tag", "stream", large_tag, MediaKind::Mp3},
       {"in_the_middle", "stream", in_the_middle, MediaKind::Mp3},
       {"name_wins_over_frames", "stream.mpg", layer3, MediaKind::Mpg},
       {"lone_header", "stream", lone_header, MediaKind::Other},
       {"too_short_to_play", "stream", FrameRun({0xFF, 0xFB, 0x90, 0x00}, 417, 834), MediaKind::Other},
+  });
+}
+
+// A program stream's audio packets hold back-to-back frames; its first start code says what it is.
+TEST_F(DetectMediaType, AFileThatStartsAsAProgramStreamIsNeverTakenForMpegAudio) {
+  const Bytes frames = FrameRun({0xFF, 0xFB, 0x90, 0x00}, 417, 20000);
+  const auto starting_with = [&](std::uint8_t code) {
+    Bytes file = {0x00, 0x00, 0x01, code};
+    Append(file, frames);
+    return file;
+  };
+  ExpectKinds({
+      {"pack_named_mpeg", "film.mpeg", starting_with(0xBA), MediaKind::Other},
+      {"pack_named_m2p", "film.m2p", starting_with(0xBA), MediaKind::Other},
+      {"pack_without_extension", "film", starting_with(0xBA), MediaKind::Other},
+      {"system_header_named_mpeg", "film.mpeg", starting_with(0xBB), MediaKind::Other},
+      {"system_header_without_extension", "film", starting_with(0xBB), MediaKind::Other},
+      {"other_start_code_is_still_audio", "film", starting_with(0xBC), MediaKind::Mp3},
+      {"pack_code_one_byte_in_is_still_audio", "film", [&] {
+         Bytes file = {0xFF, 0x00, 0x00, 0x01, 0xBA};
+         Append(file, frames);
+         return file;
+       }(), MediaKind::Mp3},
+      {"the_name_still_decides_first", "film.mp3", starting_with(0xBA), MediaKind::Mp3},
   });
 }
 

@@ -29,6 +29,9 @@ constexpr std::size_t kLayer3Length = 417;
 constexpr std::array<std::uint8_t, 4> kLayer2 = {0xFF, 0xFD, 0xC4, 0x00};
 constexpr std::size_t kLayer2Length = 768;
 
+// Bytes searched for a frame pair in each window, written out rather than read from the reader.
+constexpr std::size_t kWindow = 3458;
+
 Bytes Zeros(std::size_t size) { return Bytes(size, 0); }
 
 Bytes WithRunAt(Bytes file, std::size_t offset, std::size_t run_size) {
@@ -122,15 +125,23 @@ TEST(MpegAudioReader, SkipsALeadingId3v2TagBeforeLooking) {
   }
 }
 
-TEST(MpegAudioReader, LooksAgainAtHalfTheSizeWithoutTheTag) {
+// The second window starts in the middle of the audio: past the tag by half of what follows it.
+TEST(MpegAudioReader, LooksAgainInTheMiddleOfTheAudio) {
   Bytes tagged = Id3v2Tag(1000, false);  // 1010 bytes
   tagged.resize(41010, 0);
+  // 20 KB of tag over 8 KB of audio whose frames begin only past its first window: half of the audio's
+  // size taken from the start of the file would lie inside the tag.
+  Bytes large_tag = Id3v2Tag(20470, false);  // 20480 bytes
+  large_tag.resize(20480 + 8192, 0);
+  large_tag = WithRunAt(large_tag, 20480 + 4000, 4192);
+  large_tag.resize(20480 + 8192);
   const FindCase cases[] = {
       {"middle_of_untagged_file", WithRunAt(Zeros(40000), 20000, 3000), 20000, "Layer III"},
-      {"half_of_size_minus_tag", WithRunAt(tagged, (41010 - 1010) / 2, 3000), 20000, "Layer III"},
+      {"middle_of_the_audio_after_a_tag", WithRunAt(tagged, 1010 + 20000, 3000), 21010, "Layer III"},
+      {"half_the_audio_from_the_file_start", WithRunAt(tagged, 20000, 700), std::nullopt, "Layer ?"},
+      {"large_tag_over_short_audio", large_tag, 20480 + 4000 + 417, "Layer III"},
       {"only_at_three_quarters", WithRunAt(Zeros(40000), 30000, 3000), std::nullopt, "Layer ?"},
-      {"just_past_the_first_window", WithRunAt(Zeros(40000), vod::TMPEGaudio::kWindowSize, 3000), std::nullopt,
-       "Layer ?"},
+      {"just_past_the_first_window", WithRunAt(Zeros(40000), kWindow, 3000), std::nullopt, "Layer ?"},
   };
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,10 +154,9 @@ TEST(MpegAudioReader, LooksAgainAtHalfTheSizeWithoutTheTag) {
 }
 
 TEST(MpegAudioReader, ReadsOnlyTheTagHeaderAndTwoWindows) {
-  constexpr std::size_t kWindow = vod::TMPEGaudio::kWindowSize;
   Bytes tagged_middle = Id3v2Tag(5000, false);
   tagged_middle.resize(1'000'000, 0);
-  tagged_middle = WithRunAt(tagged_middle, (1'000'000 - 5010) / 2, 3000);
+  tagged_middle = WithRunAt(tagged_middle, 5010 + (1'000'000 - 5010) / 2, 3000);
   struct Case {
     const char* name;
     Bytes file;

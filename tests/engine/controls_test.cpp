@@ -109,6 +109,11 @@ const ChannelCase kChannelCases[] = {
     {0, "1", "1"}, {1, "2", "2"}, {2, "0", "0"}, {3, "0", nullptr}, {-1, "0", nullptr},
 };
 
+std::string ChannelName(const ChannelCase& c) {
+  return "Channel" + (c.channel < 0 ? "Minus" + std::to_string(-c.channel) : std::to_string(c.channel));
+}
+void PrintTo(const ChannelCase& c, std::ostream* out) { *out << ChannelName(c); }
+
 class ChannelTest : public ControlsTest, public testing::WithParamInterface<ChannelCase> {};
 
 TEST_P(ChannelTest, ReachesTheChannelSelectorInSoftMode) {
@@ -139,7 +144,8 @@ TEST_P(ChannelTest, ReachesTheCardInCardModeWhateverTheGraph) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ChannelTest, testing::ValuesIn(kChannelCases));
+INSTANTIATE_TEST_SUITE_P(Codes, ChannelTest, testing::ValuesIn(kChannelCases),
+                         [](const testing::TestParamInfo<ChannelCase>& info) { return ChannelName(info.param); });
 
 TEST_F(ControlsTest, ACardWithoutItsAudioModeLeavesTheGraphsSelectorAlone) {
   StartEngine(true);

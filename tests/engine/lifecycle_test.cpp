@@ -9,6 +9,7 @@
 #include "platform/com/live_objects.h"
 #include "platform/com/runtime.h"
 #include "platform/graph/base_filter.h"
+#include "video/video_win.h"
 
 namespace engine_test {
 namespace {
@@ -26,6 +27,11 @@ struct InitCase {
   std::int32_t result;
   std::size_t forms;
 };
+
+std::string InitName(const InitCase& c) {
+  return std::string(c.card ? "Card" : "Soft") + (c.monitors == 1 ? "OneMonitor" : "TwoMonitors");
+}
+void PrintTo(const InitCase& c, std::ostream* out) { *out << InitName(c); }
 
 class InitModeTest : public EngineTest, public testing::WithParamInterface<InitCase> {};
 
@@ -48,7 +54,8 @@ TEST_P(InitModeTest, ChoosesTheModeByTheCardAndShowsTheSecondScreenOnlyInSoftMod
 
 INSTANTIATE_TEST_SUITE_P(CardAndMonitors, InitModeTest,
                          testing::Values(InitCase{false, 1, 1, 0}, InitCase{false, 2, 1, 1}, InitCase{true, 1, 0, 0},
-                                         InitCase{true, 2, 0, 0}));
+                                         InitCase{true, 2, 0, 0}),
+                         [](const testing::TestParamInfo<InitCase>& info) { return InitName(info.param); });
 
 TEST_F(LifecycleTest, InitSetsTheDefaultsAndKeepsTheGraphTheOutputModeAndTheKind) {
   StartEngine(false);
@@ -133,7 +140,21 @@ TEST_P(FreeModeTest, LeavesTheApartmentOnlyInCardMode) {
   EXPECT_EQ(GetMediaLengthRm(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CardOrSoft, FreeModeTest, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(CardOrSoft, FreeModeTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Card" : "Soft"; });
+
+// Only S_OK counts: a card whose creation answers S_FALSE is given back and the engine runs without it.
+TEST_F(LifecycleTest, ACardCreationAnsweringSFalseLeavesSoftModeAndAnEmptySlot) {
+  World().InstallCard();
+  World().FailCreation(vod::clsid::CardFilter, S_FALSE);
+  const std::size_t before = platform::LiveObjectCount();
+  EXPECT_EQ(InitDriverRm(), 1);
+  EXPECT_EQ(EngineState.DriverMode, vod::DriverMode::Soft);
+  EXPECT_FALSE(EngineState.CardFilter);
+  FreeDriverRm();
+  vod::DiscardSecondScreen();
+  EXPECT_EQ(platform::LiveObjectCount(), before);
+}
 
 TEST_F(LifecycleTest, FreeReleasesEverythingItHeld) {
   const std::size_t before = platform::LiveObjectCount();
@@ -190,7 +211,10 @@ TEST_P(LockedKeyTest, IsPassedOverAndTheOtherKeyIsStillWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKey, LockedKeyTest, testing::Values(kAc3Key, kDspKey));
+INSTANTIATE_TEST_SUITE_P(EachKey, LockedKeyTest, testing::Values(kAc3Key, kDspKey),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == kAc3Key ? "DecoderPresetKey" : "DspFilterKey";
+                         });
 
 TEST_F(LifecycleTest, UnloadReleasesTheFourSlotsWithoutStoppingOrLeavingTheApartment) {
   const std::size_t before = platform::LiveObjectCount();

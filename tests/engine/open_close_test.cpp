@@ -73,9 +73,22 @@ TEST_P(BadPathTest, GivesMinus100AndLeavesThePlayingMediaPlaying) {
   EXPECT_TRUE(EntriesWith("CoCreateInstance").empty());
 }
 
+std::string BadPathName(const testing::TestParamInfo<BadPath>& info) {
+  switch (info.param) {
+    case BadPath::Missing: return "Missing";
+    case BadPath::Null: return "Null";
+    case BadPath::Directory: return "Directory";
+    case BadPath::Unreadable: return "Unreadable";
+    case BadPath::TooLong: return "TooLong";
+  }
+  return "Unknown";
+}
+void PrintTo(BadPath value, std::ostream* out) { *out << BadPathName(testing::TestParamInfo<BadPath>(value, 0)); }
+
 INSTANTIATE_TEST_SUITE_P(Paths, BadPathTest,
                          testing::Values(BadPath::Missing, BadPath::Null, BadPath::Directory, BadPath::Unreadable,
-                                         BadPath::TooLong));
+                                         BadPath::TooLong),
+                         BadPathName);
 
 // Files that exist and can be read open whatever their content; what is too short to recognise is an
 // MPEG program stream.
@@ -125,6 +138,10 @@ std::string DispatchName(const testing::TestParamInfo<DispatchCase>& info) {
   const DispatchCase& c = info.param;
   return std::string(c.extension + 1) + (c.card ? "_card_mode" : "_soft_mode") +
          (c.mode < 0 ? "_minus" + std::to_string(-c.mode) : std::to_string(c.mode));
+}
+
+void PrintTo(const DispatchCase& c, std::ostream* out) {
+  *out << DispatchName(testing::TestParamInfo<DispatchCase>(c, 0));
 }
 
 class DispatchTest : public OpenCloseTest, public testing::WithParamInterface<DispatchCase> {};
@@ -218,6 +235,7 @@ struct ClockSequence {
   bool card;
   std::vector<ClockStep> opens;
 };
+void PrintTo(const ClockSequence& c, std::ostream* out) { *out << c.name; }
 
 class SystemClockTest : public OpenCloseTest, public testing::WithParamInterface<ClockSequence> {};
 
@@ -271,9 +289,21 @@ TEST_P(ClockFaultTest, SoundsTheLongToneAndStillSucceeds) {
   EXPECT_EQ(GetMediaStateRm(), 0);
 }
 
+std::string ClockFaultName(const testing::TestParamInfo<ClockFault>& info) {
+  switch (info.param) {
+    case ClockFault::NoClockClass: return "NoClockClass";
+    case ClockFault::NoMediaFilter: return "NoMediaFilter";
+    case ClockFault::SyncSourceFails: return "SyncSourceFails";
+    case ClockFault::SyncSourceFalse: return "SyncSourceFalse";
+  }
+  return "Unknown";
+}
+void PrintTo(ClockFault value, std::ostream* out) { *out << ClockFaultName(testing::TestParamInfo<ClockFault>(value, 0)); }
+
 INSTANTIATE_TEST_SUITE_P(Faults, ClockFaultTest,
                          testing::Values(ClockFault::NoClockClass, ClockFault::NoMediaFilter,
-                                         ClockFault::SyncSourceFails, ClockFault::SyncSourceFalse));
+                                         ClockFault::SyncSourceFails, ClockFault::SyncSourceFalse),
+                         ClockFaultName);
 
 // --- After a successful open -------------------------------------------------------------------------------
 

@@ -34,6 +34,7 @@ struct PollCase {
   std::int32_t state;
   bool stopped_by_poll;
 };
+void PrintTo(const PollCase& c, std::ostream* out) { *out << c.name; }
 
 class PollTest : public TransportTest, public testing::WithParamInterface<PollCase> {};
 
@@ -56,8 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
                     PollCase{"RunningAtTheMargin", 10'000, 9'000, Transport::Play, 4, true},
                     PollCase{"RunningAtTheEnd", 10'000, 12'000, Transport::Play, 4, true},
                     PollCase{"PausedNearTheEnd", 10'000, 9'500, Transport::Pause, 2, false},
-                    PollCase{"ShorterThanTheMargin", 600, 0, Transport::Play, 4, true},
-                    PollCase{"RunningAtTheStart", 10'000, 0, Transport::Play, 1, false}),
+                    PollCase{"RunningAtTheStart", 10'000, 0, Transport::Play, 1, false},
+                    // Up to two seconds the margin is half the length; beyond, the full second.
+                    PollCase{"ShortMediaRunningAtTheStart", 500, 0, Transport::Play, 1, false},
+                    PollCase{"ShortMediaBeforeItsHalf", 500, 249, Transport::Play, 1, false},
+                    PollCase{"ShortMediaAtItsHalf", 500, 250, Transport::Play, 4, true},
+                    PollCase{"TwoSecondsBeforeTheMargin", 2'000, 999, Transport::Play, 1, false},
+                    PollCase{"TwoSecondsAtTheMargin", 2'000, 1'000, Transport::Play, 4, true},
+                    PollCase{"OverTwoSecondsBeforeTheFullMargin", 2'100, 1'099, Transport::Play, 1, false},
+                    PollCase{"OverTwoSecondsAtTheFullMargin", 2'100, 1'100, Transport::Play, 4, true}),
     [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, AGraphStoppedPastTheMarginIsFinishedAndOneStoppedBeforeItKeepsItsState) {
@@ -70,6 +78,26 @@ TEST_F(TransportTest, AGraphStoppedPastTheMarginIsFinishedAndOneStoppedBeforeItK
   StopFileRm();
   EXPECT_EQ(GetMediaStateRm(), 3);
   EXPECT_EQ(GetPositionRm(), 0);
+}
+
+// Half a second is shorter than the margin itself: its start must not be taken for its end.
+TEST_F(TransportTest, MediaShorterThanTheMarginIsNotFinishedBeforeItHasPlayed) {
+  OpenMediaOfLength(500);
+  EXPECT_EQ(GetMediaStateRm(), 0);
+  StopFileRm();
+  EXPECT_EQ(GetMediaStateRm(), 3);
+
+  PlayFileRm();
+  AdvanceMs(100);
+  Journal().Clear();
+  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_FALSE(Journal().Contains("Stop"));
+  AdvanceMs(200);
+  EXPECT_EQ(GetMediaStateRm(), 4);
+  EXPECT_TRUE(Journal().Contains("Stop"));
+
+  StopFileRm();
+  EXPECT_EQ(GetMediaStateRm(), 3);
 }
 
 TEST_F(TransportTest, AGraphRunOutsideTheExportsIsReportedPlayingAndOnePausedOutsideKeepsTheState) {

@@ -27,6 +27,7 @@ struct PlacementCase {
   const char* name;
   std::vector<RECT> monitors;
 };
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
 class PlacementTest : public VideoWinTest, public testing::WithParamInterface<PlacementCase> {};
 
@@ -130,9 +131,21 @@ TEST_P(PaintTest, FillsTheClientAreaAndRepaintsOnlyAWindowlessPicture) {
   }
 }
 
+std::string SecondWindowName(const testing::TestParamInfo<SecondWindow>& info) {
+  switch (info.param) {
+    case SecondWindow::Windowless: return "Windowless";
+    case SecondWindow::Fallback: return "Fallback";
+    case SecondWindow::NoGraph: return "NoGraph";
+    case SecondWindow::NotInGraph: return "NotInGraph";
+  }
+  return "Unknown";
+}
+void PrintTo(SecondWindow value, std::ostream* out) { *out << SecondWindowName(testing::TestParamInfo<SecondWindow>(value, 0)); }
+
 INSTANTIATE_TEST_SUITE_P(Renderers, PaintTest,
                          testing::Values(SecondWindow::Windowless, SecondWindow::Fallback, SecondWindow::NoGraph,
-                                         SecondWindow::NotInGraph));
+                                         SecondWindow::NotInGraph),
+                         SecondWindowName);
 
 // --- The host window ----------------------------------------------------------------------------------------
 
@@ -181,6 +194,10 @@ struct FullScreenCase {
   LONG margin;                    // the first monitor's width minus the host window's client width
   const char* full_screen_mode;   // nullptr: full-screen mode is not touched
 };
+std::string FullScreenName(const FullScreenCase& c) {
+  return std::string(c.extension + 1) + "_margin" + (c.margin < 0 ? "Minus" + std::to_string(-c.margin) : std::to_string(c.margin));
+}
+void PrintTo(const FullScreenCase& c, std::ostream* out) { *out << FullScreenName(c); }
 
 class FullScreenTest : public VideoWinTest, public testing::WithParamInterface<FullScreenCase> {};
 
@@ -211,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FullScreenTest,
                                          FullScreenCase{".divx", 0, "-1"}, FullScreenCase{".divx", 6, "0"},
                                          FullScreenCase{".avi", -40, "-1"}, FullScreenCase{".vob", 0, nullptr},
                                          FullScreenCase{".wmv", 0, nullptr}, FullScreenCase{".rm", 0, nullptr},
-                                         FullScreenCase{".mkv", 0, nullptr}));
+                                         FullScreenCase{".mkv", 0, nullptr}),
+                         [](const testing::TestParamInfo<FullScreenCase>& info) { return FullScreenName(info.param); });
 
 TEST_F(VideoWinTest, ANewHandleWaitsForTheNextBuild) {
   StartEngine(false);

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Mp3Soft, Mp3SoftCodes, ::testing::ValuesIn(kMp3SoftCase
 class WavCardCodes : public RecipeCodes {};
 TEST_P(WavCardCodes, OpenGivesTheFailingStepsCode) { Run(Mode::Card, "tone.wav"); }
 const CodeCase kWavCardCases[] = {
-    {"Built", NoChange, 0},
+    {"Built", NoChange, 0, 1},
     {"NoFileSource", [](sim::World& w) { w.Remove(classes::SecondaryFileSource); }, -1},
     {"NoWaveParser", [](sim::World& w) { w.Remove(classes::WAVEParser); }, -4},
     {"ParserInputNamedInput", [](sim::World& w) { RenamePin(w, classes::WAVEParser, L"input pin", L"input"); }, 0},
@@ -53,9 +53,10 @@ const CodeCase kWavCardCases[] = {
     {"ParserRefusesSource", [](sim::World& w) { Refuse(w, classes::WAVEParser, L"input pin"); }, -6},
     {"UnloadableFile", [](sim::World& w) { UnloadableFile(w, classes::SecondaryFileSource); }, -6},
     {"ParserWithoutOutput", [](sim::World& w) { RemovePin(w, classes::WAVEParser, L"output"); }, -7},
-    {"NoPcmSwapper", [](sim::World& w) { w.Remove(classes::PcmSwapper); }, -18},
-    {"SwapperRefusesParser", [](sim::World& w) { Refuse(w, classes::PcmSwapper, L"Input"); }, -8},
-    {"CardRefusesAudio", [](sim::World& w) { Refuse(w, classes::CardFilter, L"Audio In"); }, -9},
+    // The one track is counted just before the swapper meets the card: not sooner, and also when that fails.
+    {"NoPcmSwapper", [](sim::World& w) { w.Remove(classes::PcmSwapper); }, -18, 0},
+    {"SwapperRefusesParser", [](sim::World& w) { Refuse(w, classes::PcmSwapper, L"Input"); }, -8, 0},
+    {"CardRefusesAudio", [](sim::World& w) { Refuse(w, classes::CardFilter, L"Audio In"); }, -9, 1},
 };
 INSTANTIATE_TEST_SUITE_P(WavCard, WavCardCodes, ::testing::ValuesIn(kWavCardCases), CaseName);
 

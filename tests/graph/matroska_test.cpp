@@ -24,6 +24,8 @@ const CodeCase kMkvSoftCases[] = {
     {"BuiltInHostWindow", NoChange, 0, 1, true},
     {"NoSource", [](sim::World& w) { w.Remove(classes::MatroskaSource); }, -401, 0},
     {"UnloadableFile", [](sim::World& w) { FailLoad(w, classes::MatroskaSource); }, -402, 0},
+    {"SourceWithoutFileSourceInterface",
+     [](sim::World& w) { w.Filter(classes::MatroskaSource).file_source_load = std::nullopt; }, -402, 0},
     {"NoVideo1", [](sim::World& w) { RenamePin(w, classes::MatroskaSource, L"Video 1", L"Video 2"); }, -403, 0},
     {"NoRealVideoDecoder", [](sim::World& w) { w.Remove(classes::RealVideoDecoder); }, -404, 0},
     {"RealVideoDecoderWithoutIn", [](sim::World& w) { RenamePin(w, classes::RealVideoDecoder, L"In", L"Sink"); }, -110,

@@ -594,7 +594,9 @@ TEST_P(MpegCardPreviews, PreviewFillsTheHostWindow) {
   EXPECT_EQ(window_calls, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MpegCardPreviews, testing::Values(kPreview, kPcm, kDirectSound));
+std::string CardModeName(const testing::TestParamInfo<int>& info) { return "Mode" + std::to_string(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardPreviews, testing::Values(kPreview, kPcm, kDirectSound), CardModeName);
 
 TEST_F(MpegCardTest, NoRecipeAttachesASecondScreenWindow) {
   recipe_test::TwoMonitors(World());
@@ -646,7 +648,7 @@ TEST_P(MpegCardDemux, PreviewRunsFromTheTeesSecondOutput) {
   ExpectCloseReleasesEverything();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MpegCardDemux, testing::Values(kPcm, kDirectSound));
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardDemux, testing::Values(kPcm, kDirectSound), CardModeName);
 
 struct TrackOrderCase {
   const char* name;

@@ -31,6 +31,7 @@ namespace recipe_test {
 enum class Mode { Soft, Card };
 
 inline const char* ModeName(Mode mode) { return mode == Mode::Card ? "Card" : "Soft"; }
+inline void PrintTo(Mode mode, std::ostream* out) { *out << ModeName(mode); }
 
 // A world change a table row applies before the engine starts.
 using WorldChange = void (*)(sim::World&);

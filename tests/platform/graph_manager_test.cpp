@@ -395,6 +395,7 @@ struct DirectCase {
   HRESULT hr;
   const char* journal;
 };
+void PrintTo(const DirectCase& c, std::ostream* out) { *out << c.name; }
 
 const AM_MEDIA_TYPE kPcmPattern = {MEDIATYPE_Audio, MEDIASUBTYPE_PCM, TRUE, FALSE, 1, GUID_NULL, nullptr, 0, nullptr};
 

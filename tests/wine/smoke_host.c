@@ -15,6 +15,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "engine_identifiers.h"
+
 #ifdef __GNUC__
 #define NOINLINE __attribute__((noinline))
 #else
@@ -604,6 +606,46 @@ static void CheckPathReachesSource(const Engine *engine, const char *dir) {
   if (cookie) CoRevokeClassObject(cookie);
 }
 
+/* ---- the engine's identifiers ------------------------------------------------------------------------ */
+
+/* The engine keeps its own copies of the system's identifiers; each is held against the SDK's import
+ * libraries, which no copy of ours can share a misprint with. */
+static void CheckIdentifiersAgainstSdk(void) {
+  /* Published value; the SDK's libraries lack this one. */
+  static const CLSID kWaveParser = {0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+  int count = 0, i, in_catalogue = 0;
+  const IdentifierPair *pairs = EngineSystemIdentifiers(&count);
+  for (i = 0; i < count; ++i) {
+    char what[160];
+    const GUID *expected = pairs[i].sdk ? pairs[i].sdk : &kWaveParser;
+    const CLSID *named = EngineClassByName(pairs[i].name);
+    snprintf(what, sizeof what, "the engine's %s is %s", pairs[i].name,
+             pairs[i].sdk ? "the SDK's" : "the published value (the SDK has none)");
+    Check(IsEqualGUID(pairs[i].engine, expected), what, "it differs");
+    if (named) in_catalogue += named == pairs[i].engine;
+  }
+  CheckInt("every system class the engine's catalogue names was held against the SDK", in_catalogue,
+           EngineCatalogueSystemClassCount());
+}
+
+/* This system's COM knows a class by its true identifier only: creating it by the engine's identifier
+ * proves both the value and the registration. Video Mixing Renderer 7 is the first window's second
+ * choice and the card preview's first. */
+static void CheckSystemClassesCreatable(void) {
+  static const char *kNames[] = {"CLSID_VideoMixingRenderer", "CLSID_WAVEParser"};
+  size_t i;
+  for (i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+    char what[160];
+    IBaseFilter *filter = NULL;
+    const CLSID *clsid = EngineClassByName(kNames[i]);
+    HRESULT hr = clsid ? CoCreateInstance(clsid, NULL, CLSCTX_INPROC_SERVER, &IID_IBaseFilter, (void **)&filter)
+                       : E_POINTER;
+    snprintf(what, sizeof what, "CoCreateInstance(the engine's %s) = S_OK", kNames[i]);
+    Check(hr == S_OK && filter, what, "0x%08lx", (unsigned long)hr);
+    if (filter) filter->lpVtbl->Release(filter);
+  }
+}
+
 /* ---- COM apartments ---------------------------------------------------------------------------------- */
 
 typedef struct {
@@ -756,6 +798,8 @@ int main(int argc, char **argv) {
            -100);
   CheckInt("GetMediaStateRm after those = 5", engine.GetMediaStateRm(), 5);
 
+  CheckIdentifiersAgainstSdk();
+  CheckSystemClassesCreatable();
   CheckMediaCodes(&engine, dir);
   CheckFileAccess(&engine, dir);
   CheckPathReachesSource(&engine, dir);

@@ -5,7 +5,17 @@
 #include <mutex>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "os/linux/files.h"
+#include "os/linux/tone.h"
+#include "os/linux/x11_desktop.h"
 
 namespace vod::os::linux_system {
 
@@ -28,17 +38,72 @@ HWND NewHandle(const RECT& client) {
   return handle;
 }
 
-class ProcessRegistryKey final : public RegistryKey {
+// The current user's registry: one file under the XDG configuration folder, a line per value
+// ("key<TAB>name<TAB>value"), replaced as a whole on every write, so that a reader never meets half a
+// file. Where no folder can be had, the values last for the process.
+class RegistryStore {
  public:
-  ProcessRegistryKey(std::map<std::pair<std::string, std::string>, std::uint32_t>& values, std::string path)
-      : values_(values), path_(std::move(path)) {}
-  bool WriteDword(const std::string& name, std::uint32_t value) override {
-    values_[{path_, name}] = value;
-    return true;
+  bool Write(const std::string& key, const std::string& name, std::uint32_t value) {
+    std::lock_guard lock(mutex_);
+    Load();
+    values_[{key, name}] = value;
+    return Save();
+  }
+
+  static std::string Folder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return std::string(config) + "/vodengine";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::string(home) + "/.config/vodengine";
+    return "";
   }
 
  private:
-  std::map<std::pair<std::string, std::string>, std::uint32_t>& values_;
+  void Load() {
+    const std::string folder = Folder();
+    if (folder.empty()) return;
+    std::ifstream file(folder + "/registry");
+    std::string line;
+    while (std::getline(file, line)) {
+      const std::size_t first = line.find('\t'), second = line.rfind('\t');
+      if (first == std::string::npos || second == first) continue;
+      char* end = nullptr;
+      const unsigned long value = std::strtoul(line.c_str() + second + 1, &end, 10);
+      if (end && *end == '\0') values_[{line.substr(0, first), line.substr(first + 1, second - first - 1)}] =
+          static_cast<std::uint32_t>(value);
+    }
+  }
+
+  bool Save() const {
+    const std::string folder = Folder();
+    if (folder.empty()) return true;
+    ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/registry";
+    const std::string partial = path + ".partial." + std::to_string(::getpid());
+    {
+      std::ofstream file(partial, std::ios::trunc);
+      for (const auto& [where, value] : values_) file << where.first << '\t' << where.second << '\t' << value << '\n';
+      if (!file.flush()) return false;
+    }
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+  }
+
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::uint32_t> values_;
+};
+
+RegistryStore& Registry() {
+  static RegistryStore store;
+  return store;
+}
+
+class StoredRegistryKey final : public RegistryKey {
+ public:
+  explicit StoredRegistryKey(std::string path) : path_(std::move(path)) {}
+  bool WriteDword(const std::string& name, std::uint32_t value) override { return Registry().Write(path_, name, value); }
+
+ private:
   std::string path_;
 };
 
@@ -83,26 +148,31 @@ class HeadlessForm final : public Form {
 class LinuxServices final : public Services {
  public:
   std::unique_ptr<RegistryKey> OpenCurrentUserKey(const std::string& path) override {
-    return std::make_unique<ProcessRegistryKey>(registry_, path);
+    return std::make_unique<StoredRegistryKey>(path);
   }
   bool FileExists(const std::string& path) override { return linux_files::IsRegularFile(path); }
   std::unique_ptr<FileReader> OpenForReading(const std::string& path) override {
     return linux_files::OpenForReading(path);
   }
-  std::vector<RECT> Monitors() override { return {kMonitor}; }
+  std::vector<RECT> Monitors() override {
+    if (x11::Desktop* desktop = x11::TheDesktop()) return desktop->Monitors();
+    return {kMonitor};
+  }
   std::optional<RECT> ClientRect(HWND window) override {
+    if (x11::Desktop* desktop = x11::TheDesktop()) return desktop->ClientRect(window);
     const auto found = Windows().find(window);
     if (found == Windows().end()) return std::nullopt;
     return found->second;
   }
   std::unique_ptr<Form> CreateForm(const FormDescription& description) override {
+    if (x11::Desktop* desktop = x11::TheDesktop()) return desktop->CreateForm(description);
     return std::make_unique<HeadlessForm>(description);
   }
-  // No speaker here; the tone is left out.
-  void Beep(std::uint32_t, std::uint32_t) override {}
-
- private:
-  std::map<std::pair<std::string, std::string>, std::uint32_t> registry_;
+  // No PC speaker: the tone plays on the sound output, else the display rings its bell.
+  void Beep(std::uint32_t frequency_hz, std::uint32_t duration_ms) override {
+    if (PlayTone(frequency_hz, duration_ms)) return;
+    if (x11::Desktop* desktop = x11::TheDesktop()) desktop->Bell();
+  }
 };
 
 }  // namespace
@@ -112,7 +182,8 @@ Services& SystemServices() {
   return services;
 }
 
-HWND CreateHeadlessWindow(LONG client_width, LONG client_height) {
+HWND CreateHostWindow(LONG client_width, LONG client_height) {
+  if (x11::Desktop* desktop = x11::TheDesktop()) return desktop->CreateTopLevel(client_width, client_height, "vodplay");
   return NewHandle({0, 0, client_width, client_height});
 }
 
