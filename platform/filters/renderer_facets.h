@@ -76,6 +76,13 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
  public:
   explicit WindowlessControlFacet(BaseFilter& filter) : Facet(filter), filter_(filter) {}
 
+  // Where the picture goes: the clipping window and the destination rectangle in it.
+  HWND ClippingWindow() const { return clipping_window_; }
+  RECT Destination() const { return destination_; }
+  // Run after each change of the clipping window or the destination, and for each repaint asked.
+  void OnPlacementChange(std::function<void()> changed) { changed_ = std::move(changed); }
+  void OnRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
+
   // Any of the four may be null, not all; with nothing coming in, the size is all zeros, as documented.
   STDMETHOD(GetNativeVideoSize)(LONG* width, LONG* height, LONG* ar_width, LONG* ar_height) override {
     if (!width && !height && !ar_width && !ar_height) return E_POINTER;
@@ -103,6 +110,7 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
     if (!source && !destination) return E_POINTER;
     if (source) source_ = *source;
     if (destination) destination_ = *destination;
+    if (changed_) changed_();
     return S_OK;
   }
   STDMETHOD(GetVideoPosition)(LPRECT source, LPRECT destination) override {
@@ -122,10 +130,13 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
   }
   STDMETHOD(SetVideoClippingWindow)(HWND hwnd) override {
     filter_.Journal("SetVideoClippingWindow(" + HandleText(hwnd) + ")");
+    clipping_window_ = hwnd;
+    if (changed_) changed_();
     return S_OK;
   }
   STDMETHOD(RepaintVideo)(HWND hwnd, HDC hdc) override {
     filter_.Journal("RepaintVideo(" + HandleText(hwnd) + ", " + HandleText(hdc) + ")");
+    if (repaint_) repaint_();
     return S_OK;
   }
   STDMETHOD(DisplayModeChanged)() override { return S_OK; }
@@ -146,6 +157,9 @@ class WindowlessControlFacet final : public Facet<IVMRWindowlessControl9> {
   BaseFilter& filter_;
   RECT source_{0, 0, kNativeWidth, kNativeHeight};
   RECT destination_{0, 0, 0, 0};
+  HWND clipping_window_ = nullptr;
+  std::function<void()> changed_;
+  std::function<void()> repaint_;
   DWORD aspect_mode_ = 0;
   COLORREF border_color_ = 0;
 };

@@ -7,8 +7,12 @@
 #include <gst/app/gstappsink.h>
 
 #include <atomic>
+#include <string_view>
 #include <mutex>
 
+#include <gst/video/videooverlay.h>
+
+#include "os/linux/x11_desktop.h"
 #include "os/os.h"
 #include "platform/filters/renderer_facets.h"
 #include "platform/gst/filters.h"
@@ -27,7 +31,14 @@ class VideoRenderer final : public GstFilter {
   VideoRenderer(const CLSID& clsid, std::wstring class_name, const wchar_t* pin_name, bool mixing)
       : GstFilter(clsid, std::move(class_name)), mixing_(mixing), config_(*this), windowless_(*this), window_(*this) {
     window_.OnPlacementChange([this] { Place(); });
+    windowless_.OnPlacementChange([this] { Place(); });
+    windowless_.OnRepaint([this] {
+      if (overlay_) gst_video_overlay_expose(overlay_);
+    });
     AddGhostedPin(pin_name, PINDIR_INPUT, {VideoKind(subtypes::kI420)}, nullptr);
+  }
+  ~VideoRenderer() override {
+    if (child_) vod::os::x11::TheDesktop()->Destroy(child_);
   }
 
  protected:
@@ -47,9 +58,13 @@ class VideoRenderer final : public GstFilter {
     const Outputs& outputs = TheOutputs();
     const bool windowed = !(mixing_ && config_.Mode() == VMR9Mode_Windowless);
     const bool pictures = windowed && !outputs.picture_file.empty();
+    const char* display_sink = outputs.headless ? "fakesink" : UsableSink({"ximagesink"}, "fakesink");
+    // The picture fills the video window: scaled here, as the X server scales nothing.
+    const bool scaled = !pictures && std::string_view(display_sink) == "ximagesink";
     std::vector<const char*> factories = {"queue", "videoconvert"};
     if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else factories.push_back(outputs.headless ? "fakesink" : UsableSink({"ximagesink"}, "fakesink"));
+    else if (scaled) factories.insert(factories.end(), {"videoscale", "capsfilter", display_sink});
+    else factories.push_back(display_sink);
     chain_ = AddChain(factories);
     if (chain_.empty()) return;
     GstElement* sink = chain_.back();
@@ -63,6 +78,14 @@ class VideoRenderer final : public GstFilter {
       gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
     } else {
       g_object_set(sink, "sync", TRUE, nullptr);
+      if (GST_IS_VIDEO_OVERLAY(sink)) {
+        overlay_ = GST_VIDEO_OVERLAY(sink);
+        if (child_) gst_video_overlay_set_window_handle(overlay_, reinterpret_cast<guintptr>(child_));
+      }
+      if (scaled) {
+        size_ = chain_[chain_.size() - 2];
+        Resize(child_rect_);
+      }
     }
     GstPad* in = gst_element_get_static_pad(chain_.front(), "sink");
     Retarget(pin, in);
@@ -70,8 +93,26 @@ class VideoRenderer final : public GstFilter {
   }
 
  private:
-  // The engine's thread: where the picture goes, read when the window's owner or rectangle changes.
+  // The engine's thread: where the picture goes, read when the window's owner or rectangle changes. On
+  // a desktop the video window is a child window of its owner (or of the clipping window) at the
+  // rectangle set, which the sink draws into.
   void Place() {
+    const bool windowless = mixing_ && config_.Mode() == VMR9Mode_Windowless;
+    if (vod::os::x11::Desktop* desktop = vod::os::x11::TheDesktop()) {
+      const filters::VideoWindowFacet::Placement placed = window_.Where();
+      const HWND parent = windowless ? windowless_.ClippingWindow() : reinterpret_cast<HWND>(placed.owner);
+      const RECT rect = windowless ? windowless_.Destination()
+                                   : RECT{placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
+      if (parent && !child_) {
+        child_ = desktop->CreateChild(parent, rect);
+        if (overlay_) gst_video_overlay_set_window_handle(overlay_, reinterpret_cast<guintptr>(child_));
+      } else if (child_) {
+        desktop->Place(child_, rect);
+        if (overlay_) gst_video_overlay_expose(overlay_);
+      }
+      child_rect_ = rect;
+      Resize(rect);
+    }
     const filters::VideoWindowFacet::Placement where = window_.Where();
     WindowPicture picture;
     picture.video = {where.left, where.top, where.left + where.width, where.top + where.height};
@@ -83,6 +124,16 @@ class VideoRenderer final : public GstFilter {
     }
     std::lock_guard lock(mutex_);
     picture_ = picture;
+  }
+
+  // The pictures take the video window's size; a window without one keeps the last size.
+  void Resize(const RECT& rect) {
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (!size_ || width <= 0 || height <= 0) return;
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
+                                        "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    g_object_set(size_, "caps", caps, nullptr);
+    gst_caps_unref(caps);
   }
 
   // The sink's streaming thread, as each picture shows.
@@ -125,6 +176,10 @@ class VideoRenderer final : public GstFilter {
   filters::WindowlessControlFacet windowless_;
   filters::VideoWindowFacet window_;
   std::vector<GstElement*> chain_;
+  GstVideoOverlay* overlay_ = nullptr;  // the sink, where it draws into a window of ours
+  HWND child_ = nullptr;                // that window
+  RECT child_rect_{};
+  GstElement* size_ = nullptr;          // the caps filter that gives the pictures the window's size
   std::mutex mutex_;
   WindowPicture picture_;
   std::atomic<bool> written_{false};
