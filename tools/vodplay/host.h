@@ -26,6 +26,8 @@ std::string InstallationSummary();
 // Where the installation really writes sound and picture, for the closing line ("" for nowhere).
 std::string AudioOutput();
 std::string PictureOutput();
+// True where the installation shows its picture on a desktop, so that vodplay makes its own host window.
+bool OnDisplay();
 // A window for the picture, client area width x height; nullptr when none can be made.
 void* CreateHostWindow(int width, int height);
 // Lets `ms` milliseconds pass: real time on a real installation (sleeping, or waiting for a key, never

@@ -32,6 +32,7 @@ constexpr int kIdleLimitMs = 2000;  // a graph neither playing nor paused this l
 constexpr int kScriptedPauseMs = 1000;
 constexpr int kSeekStepMs = 5000;
 constexpr int kVolumeStep = 5;
+constexpr int kDesktopWindowWidth = 640, kDesktopWindowHeight = 480;
 
 enum State : int { kReady = 0, kPlaying = 1, kPaused = 2, kStopped = 3, kFinished = 4, kClosed = 5 };
 
@@ -342,9 +343,15 @@ void ReportOutputs(const Options& o, const Outputs& written) {
   else if (!o.host.picture_out.empty()) Note("the " + written.installation + " installation wrote no picture");
 }
 
-int Run(const Options& o) {
+int Run(Options o) {
   vodplay::StartHost(o.host);
   Say(stdout, vodplay::InstallationSummary());
+  // On a desktop the player is the host: its own window shows the picture, as watch mode puts it there.
+  if (o.window_width == 0 && !o.watch && vodplay::OnDisplay()) {
+    o.window_width = kDesktopWindowWidth;
+    o.window_height = kDesktopWindowHeight;
+    o.watch = true;
+  }
   // The environment named no installation: nothing could play, and the reason was given already.
   if (vodplay::InstallationName().empty()) {
     vodplay::StopHost();

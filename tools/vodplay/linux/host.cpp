@@ -92,6 +92,13 @@ std::string PictureOutput() {
   return "";
 }
 
+bool OnDisplay() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (installation == "gst") return !platform::gst::Headless();
+#endif
+  return false;
+}
+
 void* CreateHostWindow(int width, int height) { return platform::CreateHostWindow(width, height); }
 
 int WaitForKey(int ms) {

@@ -59,6 +59,9 @@ void StopHost() { vod::OnLibraryUnload(); }
 
 std::string InstallationName() { return "windows"; }
 
+// DirectShow's renderers open windows of their own where the host gives none.
+bool OnDisplay() { return false; }
+
 std::string InstallationSummary() { return "installation: the system's COM and DirectShow"; }
 
 std::string AudioOutput() { return ""; }

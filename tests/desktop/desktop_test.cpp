@@ -1,0 +1,192 @@
+// The GStreamer installation on a desktop: the monitors from Xinerama, the second-screen form on monitor
+// 1, the picture in the host window and on the form, the form black again once the media is closed, no
+// form with one monitor; and the current user's registry as a file that outlives the process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "library/load_hooks.h"
+#include "os/os.h"
+#include "platform/start/start_installation.h"
+#include "vodengine.h"
+#include "x_server.h"
+
+namespace desktop_test {
+namespace {
+
+std::string Media(const std::string& name) { return std::string(VOD_MEDIA_DIR) + "/real/" + name; }
+
+// The installation of this process starts once, on the first server a suite asks for.
+std::string started_display;
+
+bool StartEngine(std::string& error) {
+  if (!started_display.empty()) return started_display == std::getenv("DISPLAY") || (error = "another display", false);
+  ::setenv("VODENGINE_INSTALLATION", "gst", 1);
+  ::unsetenv("VODENGINE_HEADLESS");
+  ::unsetenv("VODENGINE_PICTURE_OUT");
+  ::unsetenv("VODENGINE_AUDIO_OUT");
+  if (!platform::StartDefaultInstallation()) return error = "the GStreamer installation did not start", false;
+  vod::OnLibraryLoad();
+  started_display = std::getenv("DISPLAY");
+  return true;
+}
+
+class TwoMonitors : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    if (!server_.Start(XServer::Monitors::Two, error) || !StartEngine(error)) skip_ = error;
+  }
+  static void TearDownTestSuite() { server_.Stop(); }
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    display_ = server_.Display();
+    ASSERT_EQ(InitDriverRm(), 1);
+  }
+  void TearDown() override {
+    CloseFileRm();
+    FreeDriverRm();
+  }
+
+  static XServer server_;
+  static std::string skip_;
+  std::string display_;
+};
+
+XServer TwoMonitors::server_;
+std::string TwoMonitors::skip_;
+
+TEST_F(TwoMonitors, MonitorsComeFromXineramaAndTheFormCoversMonitorOne) {
+  const std::vector<RECT> monitors = vod::os::Current().Monitors();
+  ASSERT_EQ(monitors.size(), 2u);
+  EXPECT_EQ(monitors[0].left, 0);
+  EXPECT_EQ(monitors[0].right, 1280);
+  EXPECT_EQ(monitors[1].left, 1280);
+  EXPECT_EQ(monitors[1].right - monitors[1].left, 1024);
+  EXPECT_EQ(monitors[1].bottom - monitors[1].top, 768);
+  EXPECT_EQ(WindowsNamed(display_, "VideoWinFrm"), 1) << "one form, made by InitDriverRm";
+}
+
+TEST_F(TwoMonitors, ThePictureShowsInTheHostWindowAndOnMonitorOneAndTheFormIsBlackAfterClose) {
+  const HWND host = platform::CreateHostWindow(640, 480);
+  ASSERT_NE(host, nullptr);
+  SetVideoHandleRm(host);
+  SetVideoWatchRm(1);
+  ASSERT_EQ(OpenFileRm(Media("long_two_tracks.vob").c_str(), 1), 0);
+  PlayFileRm();
+  const RECT host_rect = ScreenRectOf(display_, reinterpret_cast<std::uintptr_t>(host));
+  const RECT monitor1 = vod::os::Current().Monitors().at(1);
+  std::set<int> in_host, on_monitor1;
+  // The first pictures take a moment to reach the screen.
+  for (int tries = 0; tries < 40 && (in_host.size() < 4 || on_monitor1.size() < 4); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    GetMediaStateRm();
+    in_host = ColoursAcross(display_, host_rect);
+    on_monitor1 = ColoursAcross(display_, monitor1);
+  }
+  EXPECT_GE(in_host.size(), 4u) << "the colour bars in the host window";
+  EXPECT_GE(on_monitor1.size(), 4u) << "the colour bars on monitor 1";
+
+  CloseFileRm();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(ColoursAcross(display_, monitor1).empty()) << "the form is black again";
+  EXPECT_EQ(WindowsNamed(display_, "VideoWinFrm"), 1) << "and still there";
+}
+
+class OneMonitor : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    if (!started_display.empty()) {
+      skip_ = "the installation of this process runs on another server; ctest runs this test on its own";
+      return;
+    }
+    if (!server_.Start(XServer::Monitors::One, error) || !StartEngine(error)) skip_ = error;
+  }
+  static void TearDownTestSuite() { server_.Stop(); }
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+  }
+
+  static XServer server_;
+  static std::string skip_;
+};
+
+XServer OneMonitor::server_;
+std::string OneMonitor::skip_;
+
+TEST_F(OneMonitor, NoFormExistsAndNoSecondWindowIsBuilt) {
+  const std::string& display = server_.Display();
+  EXPECT_EQ(InitDriverRm(), 1);
+  EXPECT_EQ(vod::os::Current().Monitors().size(), 1u);
+  EXPECT_EQ(WindowsNamed(display, "VideoWinFrm"), 0);
+  ASSERT_EQ(OpenFileRm(Media("two_tracks.vob").c_str(), 1), 0);
+  CloseFileRm();
+  FreeDriverRm();
+  EXPECT_EQ(WindowsNamed(display, "VideoWinFrm"), 0);
+}
+
+// --- the current user's registry ------------------------------------------------------------------
+
+std::map<std::string, unsigned long> RegistryFile(const std::string& folder) {
+  std::map<std::string, unsigned long> values;
+  std::ifstream file(folder + "/vodengine/registry");
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::size_t last = line.rfind('\t');
+    if (last != std::string::npos) values[line.substr(0, last)] = std::stoul(line.substr(last + 1));
+  }
+  return values;
+}
+
+TEST(Registry, ThePresetsAreAFileThatTheNextProcessFindsAndWritesAgain) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vodengine-config-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  // Each load runs in a process of its own, as two hosts would.
+  for (int process = 0; process < 2; ++process) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+      ::setenv("VODENGINE_INSTALLATION", "gst", 1);
+      ::setenv("VODENGINE_HEADLESS", "1", 1);
+      platform::StartDefaultInstallation();
+      vod::OnLibraryLoad();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::map<std::string, unsigned long> values = RegistryFile(folder.string());
+    const std::map<std::string, unsigned long> expected = {
+        {"Software\\AC3Filter\\preset\\Default\\\tformat", 2},
+        {"Software\\AC3Filter\\preset\\Default\\\tmask", 5},
+        {"Software\\AC3Filter\\preset\\Default\\\tauto_gain", 1},
+        {"Software\\AC3Filter\\preset\\Default\\\tformats", 30204},
+        {"SOFTWARE\\DSP-worx\\DC-DSP Filter\\\tEnableStreamSwitching", 1},
+        {"SOFTWARE\\DSP-worx\\DC-DSP Filter\\\tShowTrayIcon", 0},
+    };
+    EXPECT_EQ(values, expected) << "after load " << process + 1;
+  }
+  // Written whole each time: nothing half-written is left beside it.
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "vodengine")) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace desktop_test

@@ -1,0 +1,37 @@
+// An X server of the test's own, started for the process and stopped with it: Xorg's dummy driver with
+// two monitors side by side under Xinerama, or Xvfb with one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "os/os.h"
+
+namespace desktop_test {
+
+class XServer {
+ public:
+  enum class Monitors { One, Two };
+  // Starts the server on a free display and sets DISPLAY; `error` says why when it cannot.
+  bool Start(Monitors monitors, std::string& error);
+  void Stop();
+  ~XServer() { Stop(); }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+// What a person sees in a rectangle of the screen: the basic colours met along a line across it, a
+// quarter of the way down (where the test pattern has its colour bars), black and white left out.
+std::set<int> ColoursAcross(const std::string& display, const RECT& where);
+// Where a window is on the screen.
+RECT ScreenRectOf(const std::string& display, std::uintptr_t window);
+// How many top-level windows have this name.
+int WindowsNamed(const std::string& display, const char* name);
+
+}  // namespace desktop_test
