@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "os/os.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
+#include "wav_analysis.h"
 #include "x_server.h"
 
 namespace desktop_test {
@@ -28,12 +30,17 @@ std::string Media(const std::string& name) { return std::string(VOD_MEDIA_DIR) +
 // The installation of this process starts once, on the first server a suite asks for.
 std::string started_display;
 
+// What plays is heard through a capture of this process.
+std::string CapturePath() {
+  return (std::filesystem::temp_directory_path() / ("vodengine-desktop-" + std::to_string(::getpid()) + ".wav")).string();
+}
+
 bool StartEngine(std::string& error) {
   if (!started_display.empty()) return started_display == std::getenv("DISPLAY") || (error = "another display", false);
   ::setenv("VODENGINE_INSTALLATION", "gst", 1);
   ::unsetenv("VODENGINE_HEADLESS");
   ::unsetenv("VODENGINE_PICTURE_OUT");
-  ::unsetenv("VODENGINE_AUDIO_OUT");
+  ::setenv("VODENGINE_AUDIO_OUT", CapturePath().c_str(), 1);
   if (!platform::StartDefaultInstallation()) return error = "the GStreamer installation did not start", false;
   vod::OnLibraryLoad();
   started_display = std::getenv("DISPLAY");
@@ -55,6 +62,14 @@ class TwoMonitors : public testing::Test {
   void TearDown() override {
     CloseFileRm();
     FreeDriverRm();
+    std::filesystem::remove(CapturePath());
+  }
+
+  // The sound captured so far, or none before the first buffer has made the file.
+  static wav::Audio Captured() {
+    std::error_code error;
+    if (std::filesystem::file_size(CapturePath(), error) < 44 || error) return {};
+    return wav::Read(CapturePath());
   }
 
   static XServer server_;
@@ -101,6 +116,53 @@ TEST_F(TwoMonitors, ThePictureShowsInTheHostWindowAndOnMonitorOneAndTheFormIsBla
   EXPECT_TRUE(ColoursAcross(display_, monitor1).empty()) << "the form is black again";
   EXPECT_EQ(WindowsNamed(display_, "VideoWinFrm"), 1) << "and still there";
 }
+
+struct KindCase {
+  const char* file;
+  int length_ms;  // the file's duration
+};
+
+class EachKindOnTheDesktop : public TwoMonitors, public testing::WithParamInterface<KindCase> {};
+
+// Every software recipe with video plays in real time into the host window and onto monitor 1, and is heard.
+TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
+  const KindCase& c = GetParam();
+  SetVideoHandleRm(platform::CreateHostWindow(640, 480));
+  SetVideoWatchRm(1);
+  ASSERT_EQ(OpenFileRm(Media(c.file).c_str(), 1), 0);
+  EXPECT_EQ(GetAudioTrackRm(), 1);
+  EXPECT_NEAR(GetMediaLengthRm(), c.length_ms, 100);
+  PlayFileRm();
+  // Timed from the first sound, as a person would.
+  for (int tries = 0; tries < 100 && Captured().Seconds() < 0.2; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto wall_before = std::chrono::steady_clock::now();
+  const int position_before = GetPositionRm();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const double wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count();
+  EXPECT_NEAR((GetPositionRm() - position_before) / wall_ms, 1.0, 0.1);
+  EXPECT_GE(ColoursAcross(display_, vod::os::Current().Monitors().at(1)).size(), 4u) << "the picture on monitor 1";
+  const wav::Audio heard = Captured();
+  EXPECT_NEAR(wav::DominantFrequency(wav::Mix(heard), heard.sample_rate, heard.Seconds() - 0.3, heard.Seconds()), 440,
+              8);
+  bool finished = false;
+  for (int tries = 0; tries < 200 && !finished; ++tries) {
+    finished = GetMediaStateRm() == 4;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(finished);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, EachKindOnTheDesktop,
+                         testing::Values(KindCase{"clip.avi", 3040}, KindCase{"clip.divx", 3040},
+                                         KindCase{"clip.rm", 3030}, KindCase{"clip.wmv", 3092},
+                                         KindCase{"one_track.mkv", 3031}),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 class OneMonitor : public testing::Test {
  protected:
