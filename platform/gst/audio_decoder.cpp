@@ -6,23 +6,15 @@
 //   RealAudioDecoder       "In"/"Out": cook, AC3, AAC
 //   DMO wrapper            "in0"/"out0" once IDMOWrapperFilter::Init names the Windows Media Audio decoder
 //   Audio Decoder          "In"/"Out": all of these (for Connect)
-#include <functional>
 
 #include "platform/com/journal.h"
-#include <algorithm>
-
 #include "platform/gst/filters.h"
-#include "platform/gst/gst_filter.h"
+#include "platform/gst/codec_filter.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
 
 namespace {
-
-struct Codec {
-  const GUID& subtype;
-  std::vector<const char*> chain;
-};
 
 const std::vector<Codec>& Codecs() {
   using namespace subtypes;
@@ -42,60 +34,12 @@ const std::vector<Codec>& Codecs() {
 
 const GUID kWmaDecoderObject = {0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
 
-class AudioDecoder : public GstFilter {
+class AudioDecoder : public CodecFilter {
  public:
-  AudioDecoder(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes, const wchar_t* in = L"In",
-               const wchar_t* out = L"Out")
-      : GstFilter(clsid, std::move(class_name)), takes_(std::move(takes)), out_name_(out) {
-    if (in) AddPins(in, out);
+  AudioDecoder(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes, bool pins_now = true)
+      : CodecFilter(clsid, std::move(class_name), Codecs(), std::move(takes)) {
+    if (pins_now) AddCodecPins(L"In", L"Out", AudioKind, PcmType(48000, 2));
   }
-
- protected:
-  void AddPins(const wchar_t* in, const wchar_t* out) {
-    std::vector<MediaType> accepted;
-    for (const GUID& subtype : takes_) accepted.push_back(AudioKind(subtype));
-    AddGhostedPin(in, PINDIR_INPUT, std::move(accepted), nullptr);
-    AddGhostedPin(out, PINDIR_OUTPUT, {PcmType(48000, 2)}, nullptr);
-  }
-
-  bool Accepts(const BasePin&, const MediaType& type) const override { return IsAudio(type) && ChainFor(type.sub); }
-
-  void PinConnected(BasePin& pin) override {
-    GstFilter::PinConnected(pin);
-    if (pin.Direction() != PINDIR_INPUT) return;
-    const Codec* codec = ChainFor(pin.ConnectionType().sub);
-    chain_ = codec ? AddChain(codec->chain) : std::vector<GstElement*>{};
-    if (chain_.empty()) return;
-    GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
-    GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
-    Retarget(pin, sink);
-    Retarget(*PinNamed(out_name_), src);
-    gst_object_unref(sink);
-    gst_object_unref(src);
-  }
-
-  // Intelligent Connect tries decoders out and takes them away again: the chain goes with the input.
-  void PinDisconnected(BasePin& pin) override {
-    GstFilter::PinDisconnected(pin);
-    if (pin.Direction() != PINDIR_INPUT) return;
-    Retarget(pin, nullptr);
-    Retarget(*PinNamed(out_name_), nullptr);
-    for (GstElement* element : chain_) Discard(element);
-    chain_.clear();
-  }
-
-  std::vector<GUID> takes_;
-
- private:
-  const Codec* ChainFor(const GUID& subtype) const {
-    if (std::find(takes_.begin(), takes_.end(), subtype) == takes_.end()) return nullptr;
-    for (const Codec& codec : Codecs())
-      if (codec.subtype == subtype) return &codec;
-    return nullptr;
-  }
-
-  const wchar_t* out_name_;
-  std::vector<GstElement*> chain_;
 };
 
 // The DMO wrapper has no pins until Init names the object it wraps; here that can only be the Windows
@@ -103,7 +47,7 @@ class AudioDecoder : public GstFilter {
 class DmoWrapper final : public AudioDecoder {
  public:
   explicit DmoWrapper(const CLSID& clsid)
-      : AudioDecoder(clsid, L"DMO Wrapper Filter", {subtypes::kWma1, subtypes::kWma2}, nullptr, L"out0"),
+      : AudioDecoder(clsid, L"DMO Wrapper Filter", {subtypes::kWma1, subtypes::kWma2}, false),
         wrapper_(*this) {}
 
  protected:
@@ -119,7 +63,7 @@ class DmoWrapper final : public AudioDecoder {
     STDMETHOD(Init)(REFCLSID dmo, REFCLSID category) override {
       filter_.Journal("Init(" + GuidText(dmo) + ", " + GuidText(category) + ")");
       if (!IsEqualGUID(dmo, kWmaDecoderObject)) return REGDB_E_CLASSNOTREG;
-      if (filter_.PinCount() == 0) filter_.AddPins(L"in0", L"out0");
+      if (filter_.PinCount() == 0) filter_.AddCodecPins(L"in0", L"out0", AudioKind, PcmType(48000, 2));
       return S_OK;
     }
 

@@ -4,20 +4,13 @@
 //
 //   ElecardVideoDecoder   MPEG-1, MPEG-2        DivxVideoDecoder   MPEG-4 part 2 (MP4V, DIVX, XVID)
 //   RealVideoDecoder      RV20, RV30, RV40      Video Decoder      all of these, H.264, WMV (for Connect)
-#include <algorithm>
-
 #include "platform/gst/filters.h"
-#include "platform/gst/gst_filter.h"
+#include "platform/gst/codec_filter.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
 
 namespace {
-
-struct Codec {
-  const GUID& subtype;
-  std::vector<const char*> chain;
-};
 
 const std::vector<Codec>& Codecs() {
   using namespace subtypes;
@@ -38,19 +31,14 @@ const std::vector<Codec>& Codecs() {
   return codecs;
 }
 
-class VideoDecoder final : public GstFilter {
+class VideoDecoder final : public CodecFilter {
  public:
   VideoDecoder(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes)
-      : GstFilter(clsid, std::move(class_name)), takes_(std::move(takes)) {
-    std::vector<MediaType> accepted;
-    for (const GUID& subtype : takes_) accepted.push_back(VideoKind(subtype));
-    AddGhostedPin(L"In", PINDIR_INPUT, std::move(accepted), nullptr);
-    AddGhostedPin(L"Out", PINDIR_OUTPUT, {RawVideoType(0, 0)}, nullptr);
+      : CodecFilter(clsid, std::move(class_name), Codecs(), std::move(takes)) {
+    AddCodecPins(L"In", L"Out", VideoKind, RawVideoType(0, 0));
   }
 
  protected:
-  bool Accepts(const BasePin&, const MediaType& type) const override { return IsVideo(type) && ChainFor(type.sub); }
-
   // The pictures keep the size the stream has.
   std::vector<MediaType> OfferedTypes(const BasePin& output) const override {
     const BasePin* input = PinNamed(L"In");
@@ -62,41 +50,6 @@ class VideoDecoder final : public GstFilter {
       return {RawVideoType(info->bmiHeader.biWidth, info->bmiHeader.biHeight)};
     return output.Types();
   }
-
-  void PinConnected(BasePin& pin) override {
-    GstFilter::PinConnected(pin);
-    if (pin.Direction() != PINDIR_INPUT) return;
-    const Codec* codec = ChainFor(pin.ConnectionType().sub);
-    chain_ = codec ? AddChain(codec->chain) : std::vector<GstElement*>{};
-    if (chain_.empty()) return;
-    GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
-    GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
-    Retarget(pin, sink);
-    Retarget(*PinNamed(L"Out"), src);
-    gst_object_unref(sink);
-    gst_object_unref(src);
-  }
-
-  // Intelligent Connect tries decoders out and takes them away again: the chain goes with the input.
-  void PinDisconnected(BasePin& pin) override {
-    GstFilter::PinDisconnected(pin);
-    if (pin.Direction() != PINDIR_INPUT) return;
-    Retarget(pin, nullptr);
-    Retarget(*PinNamed(L"Out"), nullptr);
-    for (GstElement* element : chain_) Discard(element);
-    chain_.clear();
-  }
-
- private:
-  const Codec* ChainFor(const GUID& subtype) const {
-    if (std::find(takes_.begin(), takes_.end(), subtype) == takes_.end()) return nullptr;
-    for (const Codec& codec : Codecs())
-      if (codec.subtype == subtype) return &codec;
-    return nullptr;
-  }
-
-  std::vector<GUID> takes_;
-  std::vector<GstElement*> chain_;
 };
 
 }  // namespace

@@ -161,10 +161,22 @@ INSTANTIATE_TEST_SUITE_P(, AviLinks, ::testing::ValuesIn(kAviLinks), LinkCaseNam
 
 class AviGraphs : public RecipeTest {};
 
-TEST_F(AviGraphs, CardWithoutWatchFeedsTheSplittersVideoStraightToTheCard) {
+// The card's picture alone: a host window without watch mode, or watch mode without a host window.
+struct NoPreviewCase {
+  const char* name;
+  bool host_window;
+  bool watch;
+};
+void PrintTo(const NoPreviewCase& row, std::ostream* out) { *out << row.name; }
+const NoPreviewCase kNoPreviewCases[] = {{"WatchOff", true, false}, {"WatchWithoutHostWindow", false, true}};
+
+class AviCardWithoutPreview : public RecipeTest, public ::testing::WithParamInterface<NoPreviewCase> {};
+
+TEST_P(AviCardWithoutPreview, FeedsTheSplittersVideoStraightToTheCard) {
+  TwoMonitors(World());
   Start(Mode::Card);
-  SetVideoHandleRm(World().CreateHostWindow(640, 480));
-  SetVideoWatchRm(0);
+  if (GetParam().host_window) SetVideoHandleRm(World().CreateHostWindow(640, 480));
+  SetVideoWatchRm(GetParam().watch ? 1 : 0);
   ASSERT_EQ(Open("film.avi"), 0);
   const auto graph = Graph();
   EXPECT_TRUE(graph.HasConnection("MPG_Source_0", "Output", "DIVX_Splitter", "Input")) << graph.Text();
@@ -175,9 +187,12 @@ TEST_F(AviGraphs, CardWithoutWatchFeedsTheSplittersVideoStraightToTheCard) {
   EXPECT_FALSE(graph.HasFilter("VideoTee"));
   EXPECT_FALSE(graph.HasClass(classes::DivxVideoDecoder));
   EXPECT_FALSE(graph.HasFilter("First Video Window"));
+  EXPECT_FALSE(graph.HasFilter("Second Video Window"));
   EXPECT_FALSE(graph.HasFilter("Track Switcher"));
   ExpectCloseReleasesEverything();
 }
+INSTANTIATE_TEST_SUITE_P(, AviCardWithoutPreview, ::testing::ValuesIn(kNoPreviewCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AviGraphs, CardWithWatchSharesTheVideoBetweenPreviewAndCard) {
   Start(Mode::Card);

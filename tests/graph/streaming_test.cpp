@@ -284,8 +284,11 @@ const WindowSetup kWindowSetups[] = {
     {"NoWindowTwoMonitors", false, false, true, "Second Video Window", ""},
     {"WatchOffTwoMonitors", true, false, true, "Second Video Window", ""},
     {"HostWindowTwoMonitors", true, true, true, "First Video Window", "Second Video Window"},
+    // Watch mode alone is not enough for the host window: without a handle there is none to fill.
+    {"WatchWithoutWindowOneMonitor", false, true, false, "", ""},
+    {"WatchWithoutWindowTwoMonitors", false, true, true, "Second Video Window", ""},
 };
-const char* const kSoftVideoFiles[] = {"film.avi", "clip.rm", "clip.wmv", "clip.mkv"};
+const char* const kSoftVideoFiles[] = {"movie.vob", "film.avi", "clip.rm", "clip.wmv", "clip.mkv"};
 
 class VideoFanOut : public RecipeTest, public ::testing::WithParamInterface<std::tuple<WindowSetup, const char*>> {};
 

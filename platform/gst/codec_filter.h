@@ -1,0 +1,42 @@
+// A decoder of the GStreamer installation: compressed media on its input, decoded on its output. Each
+// class takes its own codecs and refuses the others at connection, as the vendors' decoders do; the chain
+// of elements inside is made when the input connects, for the codec it is offered, and goes again when
+// the input disconnects (intelligent Connect tries decoders out and takes them away again).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/gst/gst_filter.h"
+
+namespace platform::gst {
+
+// The elements that decode one codec, in order.
+struct Codec {
+  GUID subtype;
+  std::vector<const char*> chain;
+};
+
+class CodecFilter : public GstFilter {
+ public:
+  // `codecs` are all the installation knows of the kind; `takes` the subtypes this class decodes.
+  CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs, std::vector<GUID> takes);
+
+ protected:
+  // The pins: what the input accepts comes from `takes`, wrapped in `kind`; the output offers `offered`.
+  void AddCodecPins(const wchar_t* in, const wchar_t* out, MediaType (*kind)(const GUID&), MediaType offered);
+
+  bool Accepts(const BasePin& input, const MediaType& type) const override;
+  void PinConnected(BasePin& pin) override;
+  void PinDisconnected(BasePin& pin) override;
+
+ private:
+  const Codec* CodecFor(const GUID& subtype) const;
+
+  const std::vector<Codec>& codecs_;
+  std::vector<GUID> takes_;
+  std::wstring out_name_;
+  std::vector<GstElement*> chain_;
+};
+
+}  // namespace platform::gst
