@@ -134,10 +134,14 @@ encode real/long_three_tracks.vob "${long_picture[@]}" "${long_a440[@]}" "${long
 encode real/long_left_right.mpg "${long_a440_44k[@]}" "${long_a1000_44k[@]}" "${long_picture[@]}" \
   -filter_complex "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[lr]" -map 2:v -map "[lr]" \
   -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 192k -f mpeg
-# 440 Hz for four seconds, then 660 Hz: what is heard tells where playback is.
-encode real/halves.vob "${long_picture[@]}" "${half_a440[@]}" "${half_a660[@]}" \
-  -filter_complex "[1:a][2:a]concat=n=2:v=0:a=1[a]" -map 0:v -map "[a]" -c:v mpeg2video -b:v 400k \
-  "${program_audio[@]}" -f vob
+# 440 Hz for four seconds, then 660 Hz: what is heard tells where playback is. One file per container.
+halves=("${long_picture[@]}" "${half_a440[@]}" "${half_a660[@]}" -filter_complex "[1:a][2:a]concat=n=2:v=0:a=1[a]"
+  -map 0:v -map "[a]")
+encode real/halves.vob "${halves[@]}" -c:v mpeg2video -b:v 400k "${program_audio[@]}" -f vob
+encode real/halves.avi "${halves[@]}" -c:v mpeg4 -b:v 300k -c:a libmp3lame -b:a 128k -f avi
+encode real/halves.rm "${halves[@]}" -c:v rv20 -b:v 300k -c:a ac3 -b:a 96k -f rm
+encode real/halves.wmv "${halves[@]}" -c:v wmv2 -b:v 300k -c:a wmav2 -b:a 64k -f asf
+encode real/halves.mkv "${halves[@]}" -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 96k -f matroska
 # The other containers, each with its own codecs; the Matroska files have MPEG-4 video, which the
 # Matroska recipe's first decoder refuses, and the H.264 one a codec its second refuses too.
 encode real/clip.avi "${real_picture[@]}" "${a440_44k[@]}" -c:v mpeg4 -b:v 300k -c:a libmp3lame -b:a 128k -f avi

@@ -47,6 +47,7 @@ struct Kind {
   PinOrder order;
   PinNamer namer;
   bool estimate_falls_short;  // its own duration falls short of the streams' end
+  bool pushed = false;        // fed through a queue: a demultiplexer that stalls when it pulls and seeks
 };
 
 class Demultiplexer final : public GstFilter {
@@ -61,7 +62,12 @@ class Demultiplexer final : public GstFilter {
     if (!kind_.input_name) return;
     std::vector<MediaType> accepted;
     for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
-    GstPad* sink = demuxer_ ? gst_element_get_static_pad(demuxer_, "sink") : nullptr;
+    GstElement* front = demuxer_;
+    if (demuxer_ && kind_.pushed) {
+      front = Add("queue");
+      gst_element_link(front, demuxer_);
+    }
+    GstPad* sink = front ? gst_element_get_static_pad(front, "sink") : nullptr;
     AddGhostedPin(kind_.input_name, PINDIR_INPUT, std::move(accepted), sink);
     if (sink) gst_object_unref(sink);
   }
@@ -216,7 +222,7 @@ HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
 HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
                                         Kind{L"RealMediaSplitter", "rmdemux", L"Input", {subtypes::kRealMedia},
-                                             PinOrder::AsFound, RealMediaPinName, false});
+                                             PinOrder::AsFound, RealMediaPinName, false, true});
 }
 
 HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {

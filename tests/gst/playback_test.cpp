@@ -129,8 +129,13 @@ TEST_F(Playback, ChannelCodesPlayBothChannelsTheLeftOneOrTheRightOne) {
   }
 }
 
-TEST_F(Playback, VolumeFiftyLowersTheLevelByThreeDecibels) {
-  ASSERT_EQ(Open("long_two_tracks.vob"), 0);
+// The same rules for every container: volume and seeking act on what is heard.
+class EachContainer : public Playback, public testing::WithParamInterface<const char*> {};
+// A RealMedia file as ffmpeg writes it cannot be sought by GStreamer's demultiplexer; it goes on playing.
+class EachSeekableContainer : public EachContainer {};
+
+TEST_P(EachContainer, VolumeFiftyLowersTheLevelByThreeDecibels) {
+  ASSERT_EQ(Open(GetParam()), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.6));
   const wav::Audio full = Captured();
@@ -143,9 +148,9 @@ TEST_F(Playback, VolumeFiftyLowersTheLevelByThreeDecibels) {
   EXPECT_NEAR(full_db - lowered_db, 3.0, 0.5);
 }
 
-TEST_F(Playback, SeekingMovesThePositionAndTheSoundThatFollows) {
-  // The file's tone changes halfway: 440 Hz for its first four seconds, 660 Hz after.
-  ASSERT_EQ(Open("halves.vob"), 0);
+// The file's tone changes halfway: 440 Hz for its first four seconds, 660 Hz after.
+TEST_P(EachSeekableContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
+  ASSERT_EQ(Open(GetParam()), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.4));
   EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance);
@@ -154,6 +159,21 @@ TEST_F(Playback, SeekingMovesThePositionAndTheSoundThatFollows) {
   ASSERT_TRUE(CaptureMore(0.6));
   EXPECT_NEAR(RecentFrequency(), 660, kFrequencyTolerance);
   EXPECT_GE(GetPositionRm(), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, EachContainer,
+                         testing::Values("halves.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"),
+                         [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
+INSTANTIATE_TEST_SUITE_P(Generated, EachSeekableContainer,
+                         testing::Values("halves.vob", "halves.avi", "halves.wmv", "halves.mkv"),
+                         [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
+
+TEST_F(Playback, ARealMediaFileThatCannotBeSoughtGoesOnPlaying) {
+  ASSERT_EQ(Open("halves.rm"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.3));
+  SetPositionRm(5000);
+  EXPECT_TRUE(CaptureMore(0.6)) << "the sound goes on";
 }
 
 TEST_F(Playback, StopRewindsAndPlayStartsAgainFromTheBeginning) {
