@@ -109,10 +109,23 @@ class SimForm final : public vod::os::Form {
 
   HWND Handle() override { return record_->state.handle; }
   void SetBlackBackground() override { record_->state.black = true; }
-  void SetLeft(int left) override { record_->state.left = left; }
-  void SetTop(int top) override { record_->state.top = top; }
-  void SetHeight(int height) override { record_->state.height = std::max(height, 0); }
-  void SetWidth(int width) override { record_->state.width = std::max(width, 0); }
+  // Placement is journalled call by call: the order in which a form takes its bounds is the engine's.
+  void SetLeft(int left) override {
+    Journal("SetLeft", left);
+    record_->state.left = left;
+  }
+  void SetTop(int top) override {
+    Journal("SetTop", top);
+    record_->state.top = top;
+  }
+  void SetHeight(int height) override {
+    Journal("SetHeight", height);
+    record_->state.height = std::max(height, 0);
+  }
+  void SetWidth(int width) override {
+    Journal("SetWidth", width);
+    record_->state.width = std::max(width, 0);
+  }
 
   void ShowAndBringToFront() override {
     record_->state.visible = true;
@@ -126,6 +139,10 @@ class SimForm final : public vod::os::Form {
   }
 
  private:
+  void Journal(const char* method, int value) const {
+    platform::TheJournal().Record(Quoted(record_->state.caption) + "." + method + "(" + std::to_string(value) + ")");
+  }
+
   std::shared_ptr<SimulatedOs::FormRecord> record_;
 };
 

@@ -147,7 +147,8 @@ class World {
   // Files: the real file system, except paths made unreadable here (opening them fails).
   void MakeUnreadable(const std::string& path);
 
-  // The forms the engine created, in creation order.
+  // The forms the engine created, in creation order. Their placement calls are journalled under the
+  // caption: "VideoWinFrm".SetLeft(<v>), .SetTop(<v>), .SetHeight(<v>), .SetWidth(<v>).
   struct FormState {
     HWND handle;
     std::string caption;

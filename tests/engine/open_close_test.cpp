@@ -453,6 +453,37 @@ TEST_F(OpenCloseTest, CloseStopsDetachesTheCardAndRemovesTheRest) {
   EXPECT_EQ(GetMediaStateRm(), 5);
 }
 
+TEST_F(OpenCloseTest, CloseRemovesTheFiltersInTheGraphsEnumerationOrder) {
+  World().SetMonitors({{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}});
+  StartEngine(true);
+  WatchInHostWindow();
+  OpenMedia(".vob", 2);
+  const std::string card = GraphNameOf(clsid::CardFilter);
+  std::vector<std::string> expected;
+  vod::ComPtr<IEnumFilters> filters;
+  ASSERT_EQ(EngineState.Graph->EnumFilters(filters.Put()), S_OK);
+  vod::ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.Put(), nullptr) == S_OK) {
+    FILTER_INFO info{};
+    ASSERT_EQ(filter->QueryFilterInfo(&info), S_OK);
+    if (info.pGraph) info.pGraph->Release();
+    const std::string name = platform::Narrow(info.achName);
+    if (name != card) expected.push_back("RemoveFilter \"" + name + "\"");
+  }
+  filters = nullptr;
+  filter = nullptr;
+  ASSERT_GE(expected.size(), 5u);
+  Journal().Clear();
+
+  EXPECT_EQ(CloseFileRm(), 0);
+  std::vector<std::string> removals = Journal().Matching("RemoveFilter ");
+  ASSERT_FALSE(removals.empty());
+  // The card leaves first, taken out before the teardown begins.
+  EXPECT_EQ(removals.front(), "RemoveFilter \"" + card + "\"");
+  removals.erase(removals.begin());
+  EXPECT_EQ(removals, expected);
+}
+
 TEST_F(OpenCloseTest, TearDownSparesFiltersOfTheCardClassAndTakesDownACrowdedGraph) {
   const std::size_t before = platform::LiveObjectCount();
   StartEngine(true);

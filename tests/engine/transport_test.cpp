@@ -4,6 +4,10 @@
 
 #include "engine_fixture.h"
 #include "graph/catalogue.h"
+#include "platform/com/runtime.h"
+#include "platform/graph/com_object.h"
+#include "platform/graph/filter_graph.h"
+#include "platform/sim/classes.h"
 
 namespace engine_test {
 namespace {
@@ -166,6 +170,139 @@ TEST_F(TransportTest, ThePositionIsTruncatedToWholeMilliseconds) {
   World().AdvanceTime(12'345'678);
   EXPECT_EQ(GetPositionRm(), 1234);
 }
+
+// The installation's graph manager with one change: IMediaSeeking::GetPositions fills in the
+// positions as always and answers `answer`. Every other interface is the manager's own.
+class GraphAnsweringPositionsWith final : public platform::ComObject<IGraphBuilder, IMediaSeeking> {
+ public:
+  GraphAnsweringPositionsWith(IGraphBuilder* inner, HRESULT answer)
+      : ComObject("graph answering positions"), inner_(inner), answer_(answer) {
+    inner_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking_.Put()));
+  }
+
+  // Registered under the graph manager's class, so that the next open builds on it.
+  static void Install(HRESULT answer) {
+    platform::com::ClassInfo info;
+    info.name = L"Filter Graph Manager";
+    info.create = [answer](REFIID riid, void** object) -> HRESULT {
+      platform::Ref<IGraphBuilder> inner;
+      IGraphBuilder* created = nullptr;
+      const HRESULT hr = platform::CreateFilterGraph(IID_IGraphBuilder, reinterpret_cast<void**>(&created));
+      if (hr != S_OK) return hr;
+      inner = platform::Ref<IGraphBuilder>::Adopt(created);
+      return platform::CreateComObject<GraphAnsweringPositionsWith>(riid, object, inner.Get(), answer);
+    };
+    platform::com::Classes().Register(sim::classes::FilterGraph, std::move(info));
+  }
+
+  STDMETHOD(QueryInterface)(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IFilterGraph) ||
+        IsEqualGUID(riid, IID_IGraphBuilder)) {
+      *object = static_cast<IGraphBuilder*>(this);
+    } else if (IsEqualGUID(riid, IID_IMediaSeeking)) {
+      *object = static_cast<IMediaSeeking*>(this);
+    } else {
+      return inner_->QueryInterface(riid, object);
+    }
+    AddRef();
+    return S_OK;
+  }
+
+  STDMETHOD(GetPositions)(LONGLONG* current, LONGLONG* stop) override {
+    const HRESULT hr = seeking_->GetPositions(current, stop);
+    return hr == S_OK ? answer_ : hr;
+  }
+
+  // IFilterGraph and IGraphBuilder, passed on.
+  STDMETHOD(AddFilter)(IBaseFilter* f, LPCWSTR name) override { return inner_->AddFilter(f, name); }
+  STDMETHOD(RemoveFilter)(IBaseFilter* f) override { return inner_->RemoveFilter(f); }
+  STDMETHOD(EnumFilters)(IEnumFilters** e) override { return inner_->EnumFilters(e); }
+  STDMETHOD(FindFilterByName)(LPCWSTR name, IBaseFilter** f) override { return inner_->FindFilterByName(name, f); }
+  STDMETHOD(ConnectDirect)(IPin* out, IPin* in, const AM_MEDIA_TYPE* mt) override {
+    return inner_->ConnectDirect(out, in, mt);
+  }
+  STDMETHOD(Reconnect)(IPin* pin) override { return inner_->Reconnect(pin); }
+  STDMETHOD(Disconnect)(IPin* pin) override { return inner_->Disconnect(pin); }
+  STDMETHOD(SetDefaultSyncSource)() override { return inner_->SetDefaultSyncSource(); }
+  STDMETHOD(Connect)(IPin* out, IPin* in) override { return inner_->Connect(out, in); }
+  STDMETHOD(Render)(IPin* out) override { return inner_->Render(out); }
+  STDMETHOD(RenderFile)(LPCWSTR file, LPCWSTR list) override { return inner_->RenderFile(file, list); }
+  STDMETHOD(AddSourceFilter)(LPCWSTR file, LPCWSTR name, IBaseFilter** f) override {
+    return inner_->AddSourceFilter(file, name, f);
+  }
+  STDMETHOD(SetLogFile)(DWORD_PTR file) override { return inner_->SetLogFile(file); }
+  STDMETHOD(Abort)() override { return inner_->Abort(); }
+  STDMETHOD(ShouldOperationContinue)() override { return inner_->ShouldOperationContinue(); }
+
+  // The rest of IMediaSeeking, passed on.
+  STDMETHOD(GetCapabilities)(DWORD* caps) override { return seeking_->GetCapabilities(caps); }
+  STDMETHOD(CheckCapabilities)(DWORD* caps) override { return seeking_->CheckCapabilities(caps); }
+  STDMETHOD(IsFormatSupported)(const GUID* f) override { return seeking_->IsFormatSupported(f); }
+  STDMETHOD(QueryPreferredFormat)(GUID* f) override { return seeking_->QueryPreferredFormat(f); }
+  STDMETHOD(GetTimeFormat)(GUID* f) override { return seeking_->GetTimeFormat(f); }
+  STDMETHOD(IsUsingTimeFormat)(const GUID* f) override { return seeking_->IsUsingTimeFormat(f); }
+  STDMETHOD(SetTimeFormat)(const GUID* f) override { return seeking_->SetTimeFormat(f); }
+  STDMETHOD(GetDuration)(LONGLONG* d) override { return seeking_->GetDuration(d); }
+  STDMETHOD(GetStopPosition)(LONGLONG* s) override { return seeking_->GetStopPosition(s); }
+  STDMETHOD(GetCurrentPosition)(LONGLONG* c) override { return seeking_->GetCurrentPosition(c); }
+  STDMETHOD(ConvertTimeFormat)(LONGLONG* target, const GUID* target_format, LONGLONG source,
+                               const GUID* source_format) override {
+    return seeking_->ConvertTimeFormat(target, target_format, source, source_format);
+  }
+  STDMETHOD(SetPositions)(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) override {
+    return seeking_->SetPositions(current, current_flags, stop, stop_flags);
+  }
+  STDMETHOD(GetAvailable)(LONGLONG* earliest, LONGLONG* latest) override {
+    return seeking_->GetAvailable(earliest, latest);
+  }
+  STDMETHOD(SetRate)(double rate) override { return seeking_->SetRate(rate); }
+  STDMETHOD(GetRate)(double* rate) override { return seeking_->GetRate(rate); }
+  STDMETHOD(GetPreroll)(LONGLONG* preroll) override { return seeking_->GetPreroll(preroll); }
+
+ protected:
+  void* Interface(REFIID) override { return nullptr; }
+
+ private:
+  platform::Ref<IGraphBuilder> inner_;
+  platform::Ref<IMediaSeeking> seeking_;
+  HRESULT answer_;
+};
+
+struct PositionAnswerCase {
+  const char* name;
+  HRESULT answer;
+  std::int32_t position_ms;  // what GetPositionRm reports at 9,500 ms
+  std::int32_t state;        // what the poll then reports
+};
+void PrintTo(const PositionAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class PositionAnswerTest : public TransportTest, public testing::WithParamInterface<PositionAnswerCase> {};
+
+// Only S_OK counts as a position: any other answer, success code or not, reads as 0, which is never
+// past the end margin, so a running graph stays Playing.
+TEST_P(PositionAnswerTest, OnlyAnAnswerOfSOkGivesThePosition) {
+  const PositionAnswerCase& c = GetParam();
+  GraphAnsweringPositionsWith::Install(c.answer);
+  OpenMediaOfLength(10'000);
+  PlayFileRm();
+  AdvanceMs(9'500);
+  LONGLONG current = 0;
+  LONGLONG stop = 0;
+  ASSERT_EQ(EngineState.MediaSeeking->GetPositions(&current, &stop), c.answer);
+  ASSERT_EQ(current, 9'500 * kUnitsPerMs);
+
+  EXPECT_EQ(GetPositionRm(), c.position_ms);
+  EXPECT_EQ(GetMediaStateRm(), c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PositionAnswerTest,
+                         testing::Values(PositionAnswerCase{"SOk", S_OK, 9'500, 4},
+                                         PositionAnswerCase{"SFalse", S_FALSE, 0, 1},
+                                         PositionAnswerCase{"Failure", E_FAIL, 0, 1}),
+                         [](const testing::TestParamInfo<PositionAnswerCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(TransportTest, SeekingSetsTheCurrentPositionOnlyAndResynchronises) {
   OpenMediaOfLength(10'000);

@@ -77,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"EnumeratedBeforeThePrimary", {{1920, 0, 3200, 1024}, kPrimary}}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
+TEST_F(VideoWinTest, TheFormTakesLeftTopHeightAndWidthInThatOrder) {
+  World().SetMonitors({kPrimary, {1920, -200, 3200, 824}});
+  Journal().Clear();
+  ASSERT_TRUE(vod::ShowSecondScreen());
+  const std::vector<std::string> expected = {
+      "\"VideoWinFrm\".SetLeft(1920)", "\"VideoWinFrm\".SetTop(-200)", "\"VideoWinFrm\".SetHeight(1024)",
+      "\"VideoWinFrm\".SetWidth(1280)"};
+  EXPECT_EQ(EntriesWith("\"VideoWinFrm\".Set"), expected);
+}
+
 TEST_F(VideoWinTest, OneMonitorMakesNoFormAndNoSecondWindow) {
   StartEngine(false);
   EXPECT_FALSE(vod::ShowSecondScreen());

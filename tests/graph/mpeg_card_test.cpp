@@ -637,6 +637,20 @@ TEST_P(MpegCardDemux, WithoutAShownWindowTheTeesSecondOutputStaysUnused) {
   EXPECT_FALSE(graph.HasFilter("Elecard_Video_Decoder"));
 }
 
+TEST_P(MpegCardDemux, WatchWithoutAHostWindowBuildsNoPreview) {
+  recipe_test::TwoMonitors(World());
+  Start(Mode::Card);
+  SetVideoWatchRm(1);
+  ASSERT_EQ(OpenMpeg(GetParam()), 0);
+  const platform::GraphDescription graph = Graph();
+  EXPECT_TRUE(graph.HasConnection("VideoTee", "Output1", "Sigma_Designs_MPEG_2_hardware", "Video In"));
+  EXPECT_EQ(graph.PeerOf("VideoTee", "Output2"), "");
+  EXPECT_FALSE(graph.HasFilter("Elecard_Video_Decoder"));
+  EXPECT_FALSE(graph.HasFilter("Vod_Video_VMRRender"));
+  EXPECT_FALSE(graph.HasFilter("Second Video Window"));
+  ExpectCloseReleasesEverything();
+}
+
 TEST_P(MpegCardDemux, PreviewRunsFromTheTeesSecondOutput) {
   Start(Mode::Card);
   WatchInHostWindow();

@@ -296,6 +296,19 @@ TEST_F(SimOsTest, FormPlacementAndShowingAreKept) {
   EXPECT_TRUE(SameRect(*by_handle, RECT{0, 0, 1280, 1024}));
 }
 
+TEST_F(SimOsTest, FormPlacementIsJournalledInTheOrderOfTheCalls) {
+  auto form = Os().CreateForm(Description());
+  TheJournal().Clear();
+  form->SetWidth(1280);
+  form->SetTop(-200);
+  form->SetLeft(1920);
+  form->SetHeight(1024);
+  const std::vector<std::string> expected = {
+      "\"VideoWinFrm\".SetWidth(1280)", "\"VideoWinFrm\".SetTop(-200)", "\"VideoWinFrm\".SetLeft(1920)",
+      "\"VideoWinFrm\".SetHeight(1024)"};
+  EXPECT_EQ(TheJournal().Entries(), expected);
+}
+
 TEST_F(SimOsTest, FormsAreListedInCreationOrderWithTheirOwnState) {
   auto first = Os().CreateForm(Description());
   vod::os::FormDescription other = Description();
