@@ -14,9 +14,7 @@
 
 namespace platform::gst {
 
-namespace {
-
-const std::vector<Codec>& Codecs() {
+const std::vector<Codec>& AudioCodecs() {
   using namespace subtypes;
   static const std::vector<Codec> codecs = {
       {kMpegAudio, {"queue", "mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}},
@@ -32,12 +30,15 @@ const std::vector<Codec>& Codecs() {
   return codecs;
 }
 
+namespace {
+
+
 const GUID kWmaDecoderObject = {0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
 
 class AudioDecoder : public CodecFilter {
  public:
   AudioDecoder(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes, bool pins_now = true)
-      : CodecFilter(clsid, std::move(class_name), Codecs(), std::move(takes)) {
+      : CodecFilter(clsid, std::move(class_name), AudioCodecs(), std::move(takes)) {
     if (pins_now) AddCodecPins(L"In", L"Out", AudioKind, PcmType(48000, 2));
   }
 };
@@ -99,7 +100,7 @@ HRESULT CreateDmoWrapper(const CLSID& clsid, REFIID riid, void** object) {
 
 HRESULT CreateIntermediateAudioDecoder(const CLSID& clsid, REFIID riid, void** object) {
   std::vector<GUID> all;
-  for (const Codec& codec : Codecs()) all.push_back(codec.subtype);
+  for (const Codec& codec : AudioCodecs()) all.push_back(codec.subtype);
   return CreateComObject<AudioDecoder>(riid, object, clsid, L"Audio Decoder", std::move(all));
 }
 

@@ -1,8 +1,6 @@
 // The DirectSound renderer: PCM on "Audio Input pin (rendered)" to the sound output, with IBasicAudio's
 // attenuation (hundredths of a decibel) applied as such. The sound goes to the sound device, to a WAV
 // file written in real time (VODENGINE_AUDIO_OUT), or, headless, nowhere but at the pace it would play.
-#include <gst/app/gstappsink.h>
-#include <gst/audio/audio.h>
 
 #include <cmath>
 #include <memory>
@@ -12,7 +10,7 @@
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/outputs.h"
-#include "platform/gst/wav_writer.h"
+#include "platform/gst/captures.h"
 
 namespace platform::gst {
 
@@ -37,7 +35,10 @@ class AudioRenderer final : public GstFilter {
       volume_ = elements[1];
       sink = gst_element_get_static_pad(elements.front(), "sink");
       GstElement* last = elements.back();
-      if (!outputs.audio_file.empty()) Capture(elements[elements.size() - 2], last, outputs.audio_file);
+      if (!outputs.audio_file.empty()) {
+        capture_ = std::make_unique<SoundCapture>(outputs.audio_file);
+        capture_->Attach(elements[elements.size() - 2], last);
+      }
       else g_object_set(last, "sync", TRUE, nullptr);
     }
     AddGhostedPin(L"Audio Input pin (rendered)", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);
@@ -56,49 +57,9 @@ class AudioRenderer final : public GstFilter {
     if (volume_) g_object_set(volume_, "volume", Gain(attenuation), nullptr);
   }
 
-  // The sound as 16-bit PCM at the rate and channels it plays with, paced by the pipeline's clock.
-  void Capture(GstElement* caps_filter, GstElement* app_sink, const std::string& path) {
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
-                                        "interleaved", nullptr);
-    g_object_set(caps_filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    capture_path_ = path;
-    g_object_set(app_sink, "sync", TRUE, nullptr);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = OnSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(app_sink), &callbacks, this, nullptr);
-  }
-
-  // The sink's streaming thread, as each buffer plays.
-  static GstFlowReturn OnSample(GstAppSink* sink, gpointer self) {
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample) return GST_FLOW_OK;
-    auto* renderer = static_cast<AudioRenderer*>(self);
-    // The file takes the format of the first sound; what follows keeps it (the stream switcher makes
-    // every track alike).
-    if (!renderer->writer_) {
-      GstAudioInfo info;
-      if (!gst_audio_info_from_caps(&info, gst_sample_get_caps(sample))) {
-        gst_sample_unref(sample);
-        return GST_FLOW_OK;
-      }
-      renderer->writer_ =
-          std::make_unique<WavWriter>(renderer->capture_path_, GST_AUDIO_INFO_RATE(&info), GST_AUDIO_INFO_CHANNELS(&info));
-    }
-    GstMapInfo map;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      renderer->writer_->Write(map.data, map.size);
-      gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-  }
-
   filters::BasicAudioFacet audio_;
   GstElement* volume_ = nullptr;
-  std::string capture_path_;
-  std::unique_ptr<WavWriter> writer_;  // made by the streaming thread with the first sound
+  std::unique_ptr<SoundCapture> capture_;
 };
 
 }  // namespace

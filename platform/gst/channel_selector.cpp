@@ -8,12 +8,11 @@
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/samples.h"
 
 namespace platform::gst {
 
 namespace {
-
-enum ChannelMode : LONG { kRightOnly = 0, kBoth = 1, kLeftOnly = 2 };
 
 class ChannelModeFacet final : public Facet<IChannelMode> {
  public:
@@ -67,23 +66,11 @@ class ChannelSelector final : public GstFilter {
  private:
   // The streaming thread: one channel copied over the other, as the mode asks.
   static GstPadProbeReturn Rewrite(GstPad*, GstPadProbeInfo* info, gpointer self) {
-    const LONG mode = static_cast<ChannelSelector*>(self)->mode_.load();
-    if (mode != kLeftOnly && mode != kRightOnly) return GST_PAD_PROBE_OK;
-    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    GstMapInfo map;
-    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
-    auto* samples = reinterpret_cast<gint16*>(map.data);
-    const std::size_t frames = map.size / (2 * sizeof(gint16));
-    for (std::size_t i = 0; i < frames; ++i) {
-      if (mode == kLeftOnly) samples[2 * i + 1] = samples[2 * i];
-      else samples[2 * i] = samples[2 * i + 1];
-    }
-    gst_buffer_unmap(buffer, &map);
+    KeepChannels(info, static_cast<ChannelSelector*>(self)->mode_.load());
     return GST_PAD_PROBE_OK;
   }
 
-  std::atomic<LONG> mode_{kBoth};
+  std::atomic<LONG> mode_{kBothChannels};
   ChannelModeFacet channel_mode_;
 };
 

@@ -17,11 +17,15 @@ void CodecFilter::AddCodecPins(const wchar_t* in, const wchar_t* out, MediaType 
   out_name_ = out;
 }
 
-const Codec* CodecFilter::CodecFor(const GUID& subtype) const {
-  if (std::find(takes_.begin(), takes_.end(), subtype) == takes_.end()) return nullptr;
-  for (const Codec& codec : codecs_)
+const Codec* FindCodec(const std::vector<Codec>& codecs, const GUID& subtype) {
+  for (const Codec& codec : codecs)
     if (codec.subtype == subtype) return &codec;
   return nullptr;
+}
+
+const Codec* CodecFilter::CodecFor(const GUID& subtype) const {
+  if (std::find(takes_.begin(), takes_.end(), subtype) == takes_.end()) return nullptr;
+  return FindCodec(codecs_, subtype);
 }
 
 bool CodecFilter::Accepts(const BasePin&, const MediaType& type) const { return CodecFor(type.sub) != nullptr; }

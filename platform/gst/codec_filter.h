@@ -17,6 +17,12 @@ struct Codec {
   std::vector<const char*> chain;
 };
 
+// Everything the installation decodes, by kind.
+const std::vector<Codec>& VideoCodecs();
+const std::vector<Codec>& AudioCodecs();
+// The codec of `subtype` among `codecs`, or nullptr.
+const Codec* FindCodec(const std::vector<Codec>& codecs, const GUID& subtype);
+
 class CodecFilter : public GstFilter {
  public:
   // `codecs` are all the installation knows of the kind; `takes` the subtypes this class decodes.

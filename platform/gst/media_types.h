@@ -18,6 +18,8 @@ extern const GUID kMpeg1System, kMpeg2Program, kWave, kMpegAudioStream, kAvi, kR
 extern const GUID kMpeg1Video, kMpeg2Video, kMp4v, kDivx, kXvid, kH264, kRv20, kRv30, kRv40, kWmv1, kWmv2, kWmv3;
 extern const GUID kI420;
 extern const GUID kMpegAudio, kMp3, kAc3, kDvdLpcm, kWma1, kWma2, kCook, kAac, kVorbis, kPcm;
+// 16-bit PCM in big-endian byte order, as the card takes it.
+extern const GUID kPcmBigEndian;
 }  // namespace subtypes
 
 MediaType StreamType(const GUID& subtype);

@@ -10,9 +10,7 @@
 
 namespace platform::gst {
 
-namespace {
-
-const std::vector<Codec>& Codecs() {
+const std::vector<Codec>& VideoCodecs() {
   using namespace subtypes;
   static const std::vector<Codec> codecs = {
       {kMpeg1Video, {"queue", "mpegvideoparse", "avdec_mpeg2video"}},
@@ -31,10 +29,13 @@ const std::vector<Codec>& Codecs() {
   return codecs;
 }
 
+namespace {
+
+
 class VideoDecoder final : public CodecFilter {
  public:
   VideoDecoder(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes)
-      : CodecFilter(clsid, std::move(class_name), Codecs(), std::move(takes)) {
+      : CodecFilter(clsid, std::move(class_name), VideoCodecs(), std::move(takes)) {
     AddCodecPins(L"In", L"Out", VideoKind, RawVideoType(0, 0));
   }
 
@@ -71,7 +72,7 @@ HRESULT CreateRealVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
 
 HRESULT CreateIntermediateVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
   std::vector<GUID> all;
-  for (const Codec& codec : Codecs()) all.push_back(codec.subtype);
+  for (const Codec& codec : VideoCodecs()) all.push_back(codec.subtype);
   return CreateComObject<VideoDecoder>(riid, object, clsid, L"Video Decoder", std::move(all));
 }
 

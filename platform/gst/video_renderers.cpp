@@ -4,7 +4,6 @@
 // window of the display; headless, nothing but the pace of the pictures; with VODENGINE_PICTURE_OUT, a
 // windowed renderer keeps the picture of its host window at the chosen moment. On a display the picture
 // shows in an X11 window of its own.
-#include <gst/app/gstappsink.h>
 
 #include <atomic>
 #include <string_view>
@@ -19,7 +18,7 @@
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/outputs.h"
-#include "platform/gst/picture_writer.h"
+#include "platform/gst/captures.h"
 #include "platform/gst/pipeline_playback.h"
 
 namespace platform::gst {
@@ -69,13 +68,7 @@ class VideoRenderer final : public GstFilter {
     if (chain_.empty()) return;
     GstElement* sink = chain_.back();
     if (pictures) {
-      GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGB");
-      g_object_set(chain_[2], "caps", caps, nullptr);
-      gst_caps_unref(caps);
-      g_object_set(sink, "sync", TRUE, "max-buffers", 1, "drop", TRUE, nullptr);
-      GstAppSinkCallbacks callbacks{};
-      callbacks.new_sample = OnSample;
-      gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+      picture_.Attach(chain_[2], sink);
     } else {
       g_object_set(sink, "sync", TRUE, nullptr);
       if (GST_IS_VIDEO_OVERLAY(sink)) {
@@ -122,8 +115,7 @@ class VideoRenderer final : public GstFilter {
         picture.canvas_height = client->bottom - client->top;
       }
     }
-    std::lock_guard lock(mutex_);
-    picture_ = picture;
+    picture_.Place(picture);
   }
 
   // The pictures take the video window's size; a window without one keeps the last size.
@@ -136,41 +128,6 @@ class VideoRenderer final : public GstFilter {
     gst_caps_unref(caps);
   }
 
-  // The sink's streaming thread, as each picture shows.
-  static GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
-    auto* self = static_cast<VideoRenderer*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample) return GST_FLOW_OK;
-    if (!self->written_.load() && self->AtPictureMoment(GST_ELEMENT(sink), sample)) {
-      WindowPicture where;
-      {
-        std::lock_guard lock(self->mutex_);
-        where = self->picture_;
-      }
-      self->written_.store(WritePicture(TheOutputs().picture_file, sample, where));
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-  }
-
-  bool AtPictureMoment(GstElement* sink, GstSample* sample) const {
-    const GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const GstSegment* segment = gst_sample_get_segment(sample);
-    if (!buffer || !segment || !GST_BUFFER_PTS_IS_VALID(buffer)) return false;
-    const guint64 shown = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-    if (shown == GST_CLOCK_TIME_NONE) return false;
-    GstClockTime moment = 0;
-    const GstClockTime origin = Playback() ? static_cast<GstClockTime>(Playback()->Origin()) * 100 : 0;
-    if (const std::optional<REFERENCE_TIME> at = TheOutputs().picture_at) {
-      moment = static_cast<GstClockTime>(*at) * 100;
-    } else {
-      gint64 duration = 0;
-      if (!gst_element_query_duration(sink, GST_FORMAT_TIME, &duration) || duration <= 0) return false;
-      moment = static_cast<GstClockTime>(duration) / 2;
-    }
-    return shown >= origin + moment;
-  }
-
   bool mixing_;
   filters::FilterConfigFacet config_;
   filters::WindowlessControlFacet windowless_;
@@ -180,9 +137,7 @@ class VideoRenderer final : public GstFilter {
   HWND child_ = nullptr;                // that window
   RECT child_rect_{};
   GstElement* size_ = nullptr;          // the caps filter that gives the pictures the window's size
-  std::mutex mutex_;
-  WindowPicture picture_;
-  std::atomic<bool> written_{false};
+  PictureCapture picture_{TheOutputs().picture_file, [this] { return Playback() ? Playback()->Origin() : 0; }};
 };
 
 }  // namespace
