@@ -27,6 +27,9 @@ HRESULT CreateIntermediateAudioDecoder(const CLSID& clsid, REFIID riid, void** o
 HRESULT CreateInfiniteTee(const CLSID& clsid, REFIID riid, void** object);
 HRESULT CreateStreamSwitcher(const CLSID& clsid, REFIID riid, void** object);
 HRESULT CreateChannelSelector(const CLSID& clsid, REFIID riid, void** object);
+HRESULT CreatePcmSwapper(const CLSID& clsid, REFIID riid, void** object);
+HRESULT CreateCardSplitter(const CLSID& clsid, REFIID riid, void** object);
+HRESULT CreateEmulatedCard(const CLSID& clsid, REFIID riid, void** object);
 HRESULT CreateAudioRenderer(const CLSID& clsid, REFIID riid, void** object);
 HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, REFIID riid, void** object);
 HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, REFIID riid, void** object);

@@ -57,6 +57,10 @@ class Gstreamer final : public Installation {
     Register(registry, classes::RealMediaSplitter, L"RealMediaSplitter", CreateRealMediaSplitter);
     Register(registry, classes::RealVideoDecoder, L"RealVideoDecoder", CreateRealVideoDecoder);
     Register(registry, classes::RealAudioDecoder, L"RealAudioDecoder", CreateRealAudioDecoder);
+    Register(registry, classes::CardSplitter, L"CardSplitter", CreateCardSplitter);
+    Register(registry, classes::PcmSwapper, L"PcmSwapper", CreatePcmSwapper);
+    // As on a machine without the card, unless the card is asked for.
+    if (TheOutputs().card) Register(registry, classes::CardFilter, L"CardFilter (emulated)", CreateEmulatedCard);
     Register(registry, classes::IntermediateAudioDecoder, L"Audio Decoder", CreateIntermediateAudioDecoder, true);
     Register(registry, classes::IntermediateVideoDecoder, L"Video Decoder", CreateIntermediateVideoDecoder, true);
   }
@@ -88,5 +92,7 @@ HWND CreateHostWindow(LONG client_width, LONG client_height) {
 std::string AudioOutputPath() { return TheOutputs().audio_file; }
 std::string PictureOutputPath() { return TheOutputs().picture_file; }
 bool Headless() { return TheOutputs().headless; }
+bool CardEmulated() { return TheOutputs().card; }
+std::string CardPictureOutputPath() { return TheOutputs().card_picture_file; }
 
 }  // namespace platform::gst

@@ -7,6 +7,8 @@
 //   VODENGINE_AUDIO_OUT=F.wav  the sound that plays is written to F.wav as 16-bit PCM, in real time
 //   VODENGINE_PICTURE_OUT=F.png  a picture of the host window at the middle of the playback
 //   VODENGINE_PICTURE_AT=MS    ... at this position instead of the middle
+//   VODENGINE_CARD=1           the MPEG-2 decoder card is there, emulated
+//   VODENGINE_CARD_PICTURE_OUT=F.png  the card's picture (the TV it drives) halfway through
 #pragma once
 
 #include <string>
@@ -24,5 +26,7 @@ HWND CreateHostWindow(LONG client_width, LONG client_height);
 std::string AudioOutputPath();
 std::string PictureOutputPath();
 bool Headless();
+bool CardEmulated();
+std::string CardPictureOutputPath();
 
 }  // namespace platform::gst

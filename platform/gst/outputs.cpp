@@ -58,6 +58,9 @@ void ReadOutputs() {
                      (Variable("DISPLAY").empty() && Variable("WAYLAND_DISPLAY").empty());
   outputs.audio_file = Variable("VODENGINE_AUDIO_OUT");
   outputs.picture_file = Variable("VODENGINE_PICTURE_OUT");
+  const std::string card = Variable("VODENGINE_CARD");
+  outputs.card = !card.empty() && card != "0";
+  outputs.card_picture_file = Variable("VODENGINE_CARD_PICTURE_OUT");
   const std::string at = Variable("VODENGINE_PICTURE_AT");
   if (!at.empty()) {
     char* end = nullptr;

@@ -14,6 +14,8 @@ struct Outputs {
   std::string audio_file;      // VODENGINE_AUDIO_OUT
   std::string picture_file;    // VODENGINE_PICTURE_OUT
   std::optional<REFERENCE_TIME> picture_at;  // VODENGINE_PICTURE_AT (ms), else the middle of the media
+  bool card = false;               // VODENGINE_CARD=1: the decoder card is emulated
+  std::string card_picture_file;   // VODENGINE_CARD_PICTURE_OUT: the card's picture, as the TV shows it
 };
 
 // The sink to play on: the first of `factories` that can open its device here, else `fallback` (found

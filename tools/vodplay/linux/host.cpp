@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -39,11 +40,23 @@ struct Terminal {
   }
 } terminal;
 
+// The card's picture beside the host window's: "shot.png" gives "shot.card.png".
+std::string CardPicturePath(const std::string& picture) {
+  const std::size_t dot = picture.rfind('.');
+  const std::size_t slash = picture.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return picture + ".card";
+  return picture.substr(0, dot) + ".card" + picture.substr(dot);
+}
+
 // The outputs are the installation's environment variables, set before it starts.
 void ExportOutputs(const HostSettings& settings) {
   if (settings.headless) ::setenv("VODENGINE_HEADLESS", "1", 1);
   if (!settings.audio_out.empty()) ::setenv("VODENGINE_AUDIO_OUT", settings.audio_out.c_str(), 1);
-  if (!settings.picture_out.empty()) ::setenv("VODENGINE_PICTURE_OUT", settings.picture_out.c_str(), 1);
+  if (!settings.picture_out.empty()) {
+    ::setenv("VODENGINE_PICTURE_OUT", settings.picture_out.c_str(), 1);
+    ::setenv("VODENGINE_CARD_PICTURE_OUT", CardPicturePath(settings.picture_out).c_str(), 1);
+  }
+  if (settings.with_card) ::setenv("VODENGINE_CARD", "1", 1);
 }
 
 }  // namespace
@@ -71,7 +84,8 @@ std::string InstallationSummary() {
 #ifdef VOD_HAVE_GSTREAMER
   if (installation == "gst")
     return std::string("installation: GStreamer — the file plays for real") +
-           (platform::gst::Headless() ? ", headless (no window system, no sound device)" : "");
+           (platform::gst::Headless() ? ", headless (no window system, no sound device)" : "") +
+           (platform::gst::CardEmulated() ? "; the decoder card is emulated" : "");
 #endif
   if (installation.empty()) return "installation: none — VODENGINE_INSTALLATION names none of " +
                                    std::string(platform::InstallationNames());
@@ -87,7 +101,12 @@ std::string AudioOutput() {
 
 std::string PictureOutput() {
 #ifdef VOD_HAVE_GSTREAMER
-  if (installation == "gst") return platform::gst::PictureOutputPath();
+  if (installation == "gst") {
+    const std::string host = platform::gst::PictureOutputPath(), card = platform::gst::CardPictureOutputPath();
+    if (platform::gst::CardEmulated() && !card.empty() && std::filesystem::exists(card))
+      return std::filesystem::exists(host) ? host + " (the card's: " + card + ")" : card;
+    return host;
+  }
 #endif
   return "";
 }

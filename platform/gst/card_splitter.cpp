@@ -1,0 +1,177 @@
+// The card's MPEG-2 splitter: a program stream on "Input", its video on "Video" and one of its audio
+// streams on "Audio", the one enabled through IAMStreamSelect (Count is the number of audio streams).
+// The audio streams meet in an input-selector; those not enabled are dropped as they come, so the one
+// streaming thread of the demultiplexer never waits on them.
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/com/journal.h"
+#include "platform/com/runtime.h"
+#include "platform/gst/duration_facet.h"
+#include "platform/gst/filters.h"
+#include "platform/gst/gst_filter.h"
+#include "platform/gst/media_types.h"
+#include "platform/gst/stream_probe.h"
+
+namespace platform::gst {
+
+namespace {
+
+constexpr DWORD kStreamEnabled = 0x1;  // AMSTREAMSELECTINFO_ENABLED, AMSTREAMSELECTENABLE_ENABLE
+
+class CardSplitter;
+
+class StreamSelectFacet final : public Facet<IAMStreamSelect> {
+ public:
+  explicit StreamSelectFacet(CardSplitter& filter);
+  STDMETHOD(Count)(DWORD* streams) override;
+  STDMETHOD(Info)(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
+                  IUnknown** object, IUnknown** unk) override;
+  STDMETHOD(Enable)(LONG index, DWORD flags) override;
+
+ private:
+  CardSplitter& filter_;
+};
+
+class CardSplitter final : public GstFilter {
+ public:
+  explicit CardSplitter(const CLSID& clsid) : GstFilter(clsid, L"CardSplitter"), duration_(*this), select_(*this) {
+    demuxer_ = Add("mpegpsdemux");
+    selector_ = Add("input-selector");
+    if (selector_) g_object_set(selector_, "sync-streams", FALSE, nullptr);
+    GstPad* sink = demuxer_ ? gst_element_get_static_pad(demuxer_, "sink") : nullptr;
+    AddGhostedPin(L"Input", PINDIR_INPUT, {StreamType(subtypes::kMpeg2Program), StreamType(subtypes::kMpeg1System)},
+                  sink);
+    if (sink) gst_object_unref(sink);
+    if (demuxer_) handler_ = g_signal_connect(demuxer_, "pad-added", G_CALLBACK(OnPadAdded), this);
+  }
+  ~CardSplitter() override {
+    if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
+    for (auto& [name, pad] : selector_pads_) gst_object_unref(pad);
+  }
+
+  DWORD AudioStreams() const { return static_cast<DWORD>(audio_.size()); }
+  LONG Enabled() const { return enabled_; }
+  const MediaType* AudioType() const { return audio_type_ ? &*audio_type_ : nullptr; }
+
+  HRESULT EnableStream(LONG index) {
+    if (index < 0 || index >= static_cast<LONG>(audio_.size())) return E_INVALIDARG;
+    std::lock_guard lock(mutex_);
+    enabled_ = index;
+    const auto pad = selector_pads_.find(audio_[index]);
+    if (pad != selector_pads_.end()) g_object_set(selector_, "active-pad", pad->second, nullptr);
+    return S_OK;
+  }
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IAMStreamSelect)) return static_cast<IAMStreamSelect*>(&select_);
+    if (IsEqualGUID(riid, IID_IMediaSeeking) && duration_.Known()) return static_cast<IMediaSeeking*>(&duration_);
+    return nullptr;
+  }
+
+  void PinConnected(BasePin& pin) override {
+    GstFilter::PinConnected(pin);
+    if (pin.Direction() != PINDIR_INPUT || streams_found_ || !demuxer_ || !selector_) return;
+    streams_found_ = true;
+    const ProbeResult found = ProbeStreams(UpstreamFile(pin), "mpegpsdemux", true);
+    duration_.Set(found.duration);
+    std::optional<MediaType> video;
+    for (const ProbedStream& stream : found.streams) {
+      if (IsVideo(stream.type) && !video) {
+        video = stream.type;
+        video_pad_ = stream.pad_name;
+      } else if (IsAudio(stream.type)) {
+        audio_.push_back(stream.pad_name);
+        if (!audio_type_) audio_type_ = stream.type;
+      }
+    }
+    // Streams in the order of their numbers, which is the order they were muxed in.
+    std::sort(audio_.begin(), audio_.end());
+    if (audio_type_) {
+      GstPad* src = gst_element_get_static_pad(selector_, "src");
+      AddGhostedPin(L"Audio", PINDIR_OUTPUT, {*audio_type_}, src);
+      gst_object_unref(src);
+    }
+    if (video) AddGhostedPin(L"Video", PINDIR_OUTPUT, {*video}, nullptr);
+  }
+
+ private:
+  // The demultiplexer's streaming thread: the video goes behind its pin, each audio stream into the
+  // selector, again each time the demultiplexer starts.
+  static void OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
+    auto* filter = static_cast<CardSplitter*>(self);
+    gchar* name = gst_pad_get_name(pad);
+    const std::string pad_name = name;
+    g_free(name);
+    std::lock_guard lock(filter->mutex_);
+    if (pad_name == filter->video_pad_) {
+      if (const BasePin* video = filter->PinNamed(L"Video"))
+        gst_ghost_pad_set_target(GST_GHOST_PAD(filter->GhostOf(*video)), pad);
+      return;
+    }
+    const auto stream = std::find(filter->audio_.begin(), filter->audio_.end(), pad_name);
+    if (stream == filter->audio_.end()) return;
+    GstPad*& selector_pad = filter->selector_pads_[pad_name];
+    if (!selector_pad) selector_pad = gst_element_request_pad_simple(filter->selector_, "sink_%u");
+    gst_pad_link(pad, selector_pad);
+    if (stream - filter->audio_.begin() == filter->enabled_)
+      g_object_set(filter->selector_, "active-pad", selector_pad, nullptr);
+  }
+
+  GstElement* demuxer_ = nullptr;
+  GstElement* selector_ = nullptr;
+  gulong handler_ = 0;
+  bool streams_found_ = false;
+  std::string video_pad_;
+  std::vector<std::string> audio_;  // the audio streams' pad names, in stream order
+  std::optional<MediaType> audio_type_;
+  std::mutex mutex_;
+  std::map<std::string, GstPad*> selector_pads_;
+  LONG enabled_ = 0;
+  DurationFacet duration_;
+  StreamSelectFacet select_;
+};
+
+StreamSelectFacet::StreamSelectFacet(CardSplitter& filter) : Facet(filter), filter_(filter) {}
+
+HRESULT StreamSelectFacet::Count(DWORD* streams) {
+  if (!streams) return E_POINTER;
+  *streams = filter_.AudioStreams();
+  return S_OK;
+}
+
+HRESULT StreamSelectFacet::Info(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
+                                IUnknown** object, IUnknown** unk) {
+  if (index < 0 || index >= static_cast<LONG>(filter_.AudioStreams())) return S_FALSE;
+  if (mt) *mt = filter_.AudioType() ? NewTaskMediaType(*filter_.AudioType()) : nullptr;
+  if (flags) *flags = index == filter_.Enabled() ? kStreamEnabled : 0;
+  if (lcid) *lcid = 0;
+  if (group) *group = 0;
+  if (name) {
+    const std::wstring text = L"Audio " + std::to_wstring(index + 1);
+    *name = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
+    if (*name) {
+      std::copy(text.begin(), text.end(), *name);
+      (*name)[text.size()] = L'\0';
+    }
+  }
+  if (object) *object = nullptr;
+  if (unk) *unk = nullptr;
+  return S_OK;
+}
+
+HRESULT StreamSelectFacet::Enable(LONG index, DWORD flags) {
+  filter_.Journal("Enable(" + std::to_string(index) + ", " + std::to_string(flags) + ")");
+  if (!(flags & kStreamEnabled)) return E_NOTIMPL;
+  return filter_.EnableStream(index);
+}
+
+}  // namespace
+
+HRESULT CreateCardSplitter(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<CardSplitter>(riid, object, clsid);
+}
+
+}  // namespace platform::gst

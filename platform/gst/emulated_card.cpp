@@ -1,0 +1,235 @@
+// The MPEG-2 decoder card, emulated: what reaches "Video In" (MPEG-1, MPEG-2 or MPEG-4 video) and
+// "Audio In" (big-endian PCM, or MPEG audio it decodes itself) is decoded and shown as the card shows it
+// on the TV it drives: in an X11 window of its own on a desktop, else, with VODENGINE_CARD_PICTURE_OUT,
+// as one picture halfway through, and the sound to the sound output or, with VODENGINE_AUDIO_OUT, to a
+// WAV file. The audio-mode interface acts as the channel selector's modes do; the picture interface sets
+// brightness, saturation and contrast (0 to 100 each, 50 leaving the picture as it is).
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gst/video/videooverlay.h>
+
+#include "os/linux/x11_desktop.h"
+#include "platform/com/journal.h"
+#include "platform/filters/device_interfaces.h"
+#include "platform/gst/captures.h"
+#include "platform/gst/codec_filter.h"
+#include "platform/gst/filters.h"
+#include "platform/gst/gst_filter.h"
+#include "platform/gst/media_types.h"
+#include "platform/gst/outputs.h"
+#include "platform/gst/pipeline_playback.h"
+#include "platform/gst/samples.h"
+
+namespace platform::gst {
+
+namespace {
+
+constexpr LONG kNeutral = 50;
+constexpr LONG kScreenWidth = 720, kScreenHeight = 576;
+
+double Balance(LONG value, double low, double high, double neutral) {
+  const double scaled = neutral + (value - kNeutral) * (high - low) / (2.0 * kNeutral);
+  return std::clamp(scaled, low, high);
+}
+
+class EmulatedCard;
+
+class AudioModeFacet final : public Facet<ICardAudioMode> {
+ public:
+  AudioModeFacet(BaseFilter& filter, std::atomic<LONG>& mode) : Facet(filter), filter_(filter), mode_(mode) {}
+  STDMETHOD(Reserved1)(LONG value) override { return Unused(1, value); }
+  STDMETHOD(Reserved2)(LONG value) override { return Unused(2, value); }
+  STDMETHOD(Reserved3)(LONG value) override { return Unused(3, value); }
+  STDMETHOD(SetAudioMode)(LONG mode) override {
+    filter_.Journal("SetAudioMode(" + std::to_string(mode) + ")");
+    mode_.store(mode);
+    return S_OK;
+  }
+
+ private:
+  HRESULT Unused(int slot, LONG value) {
+    filter_.Journal("ICardAudioModeReserved" + std::to_string(slot) + "(" + std::to_string(value) + ")");
+    return E_NOTIMPL;
+  }
+  BaseFilter& filter_;
+  std::atomic<LONG>& mode_;
+};
+
+class PictureFacet final : public Facet<ICardPicture> {
+ public:
+  PictureFacet(BaseFilter& filter, std::function<void(const char*, double)> set)
+      : Facet(filter), filter_(filter), set_(std::move(set)) {}
+  STDMETHOD(SetBrightness)(LONG value) override { return Set("SetBrightness", "brightness", Balance(value, -1, 1, 0), value); }
+  STDMETHOD(Reserved2)(LONG value) override { return Unused(2, value); }
+  STDMETHOD(SetSaturation)(LONG value) override { return Set("SetSaturation", "saturation", Balance(value, 0, 2, 1), value); }
+  STDMETHOD(Reserved4)(LONG value) override { return Unused(4, value); }
+  STDMETHOD(SetContrast)(LONG value) override { return Set("SetContrast", "contrast", Balance(value, 0, 2, 1), value); }
+  STDMETHOD(Reserved6)(LONG value) override { return Unused(6, value); }
+
+ private:
+  HRESULT Set(const char* call, const char* property, double setting, LONG value) {
+    filter_.Journal(std::string(call) + "(" + std::to_string(value) + ")");
+    set_(property, setting);
+    return S_OK;
+  }
+  HRESULT Unused(int slot, LONG value) {
+    filter_.Journal("ICardPictureReserved" + std::to_string(slot) + "(" + std::to_string(value) + ")");
+    return E_NOTIMPL;
+  }
+  BaseFilter& filter_;
+  std::function<void(const char*, double)> set_;
+};
+
+class EmulatedCard final : public GstFilter {
+ public:
+  explicit EmulatedCard(const CLSID& clsid)
+      : GstFilter(clsid, L"CardFilter"),
+        audio_mode_(*this, mode_),
+        picture_(*this, [this](const char* property, double value) { SetPicture(property, value); }) {
+    using namespace subtypes;
+    AddGhostedPin(L"Video In", PINDIR_INPUT,
+                  {VideoKind(kMpeg1Video), VideoKind(kMpeg2Video), VideoKind(kMp4v), VideoKind(kDivx), VideoKind(kXvid)},
+                  nullptr);
+    AddGhostedPin(L"Audio In", PINDIR_INPUT,
+                  {AudioKind(kPcmBigEndian), AudioKind(kMpegAudio), AudioKind(kMp3)}, nullptr);
+  }
+  ~EmulatedCard() override {
+    if (screen_) vod::os::x11::TheDesktop()->Destroy(screen_);
+  }
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_ICardAudioMode)) return static_cast<ICardAudioMode*>(&audio_mode_);
+    if (IsEqualGUID(riid, IID_ICardPicture)) return static_cast<ICardPicture*>(&picture_);
+    return nullptr;
+  }
+
+  bool Accepts(const BasePin& input, const MediaType& type) const override {
+    if (input.Name() == L"Video In") return IsVideo(type) && FindCodec(VideoCodecs(), type.sub);
+    return type.sub == subtypes::kPcmBigEndian || type.sub == subtypes::kMpegAudio || type.sub == subtypes::kMp3;
+  }
+
+  void PinConnected(BasePin& pin) override {
+    GstFilter::PinConnected(pin);
+    if (pin.Direction() != PINDIR_INPUT) return;
+    std::vector<GstElement*> chain = pin.Name() == L"Video In" ? VideoChain(pin) : AudioChain(pin);
+    if (chain.empty()) return;
+    GstPad* sink = gst_element_get_static_pad(chain.front(), "sink");
+    Retarget(pin, sink);
+    gst_object_unref(sink);
+  }
+
+ private:
+  std::vector<GstElement*> VideoChain(const BasePin& pin) {
+    const Codec* codec = FindCodec(VideoCodecs(), pin.ConnectionType().sub);
+    if (!codec) return {};
+    const Outputs& outputs = TheOutputs();
+    vod::os::x11::Desktop* desktop = outputs.headless ? nullptr : vod::os::x11::TheDesktop();
+    std::vector<const char*> factories = codec->chain;
+    factories.insert(factories.end(), {"videobalance", "videoconvert"});
+    const bool pictures = !outputs.card_picture_file.empty();
+    if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
+    else if (desktop) factories.insert(factories.end(), {"videoscale", "capsfilter", UsableSink({"ximagesink"}, "fakesink")});
+    else factories.push_back("fakesink");
+    std::vector<GstElement*> chain = AddChain(factories);
+    if (chain.empty()) return chain;
+    balance_ = chain[codec->chain.size()];
+    for (const auto& [property, value] : settings_) g_object_set(balance_, property.c_str(), value, nullptr);
+    GstElement* sink = chain.back();
+    if (pictures) {
+      picture_capture_ = std::make_unique<PictureCapture>(outputs.card_picture_file,
+                                                          [this] { return Playback() ? Playback()->Origin() : 0; });
+      picture_capture_->Attach(chain[chain.size() - 2], sink);
+    } else {
+      g_object_set(sink, "sync", TRUE, nullptr);
+    }
+    if (!pictures && desktop && GST_IS_VIDEO_OVERLAY(sink)) {
+      GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, kScreenWidth, "height", G_TYPE_INT,
+                                          kScreenHeight, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+      g_object_set(chain[chain.size() - 2], "caps", caps, nullptr);
+      gst_caps_unref(caps);
+      screen_ = desktop->CreateTopLevel(kScreenWidth, kScreenHeight, "Emulated MPEG-2 decoder card: TV output");
+      gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), reinterpret_cast<guintptr>(screen_));
+    }
+    return chain;
+  }
+
+  std::vector<GstElement*> AudioChain(const BasePin& pin) {
+    const GUID& subtype = pin.ConnectionType().sub;
+    std::vector<const char*> factories;
+    if (subtype == subtypes::kPcmBigEndian) {
+      factories = {"queue"};
+    } else if (const Codec* codec = FindCodec(AudioCodecs(), subtype)) {
+      factories = codec->chain;
+    } else {
+      return {};
+    }
+    const std::size_t decoded = factories.size();
+    factories.insert(factories.end(), {"audioconvert", "capsfilter"});
+    const Outputs& outputs = TheOutputs();
+    const bool captured = !outputs.audio_file.empty();
+    if (captured) factories.insert(factories.end(), {"capsfilter", "appsink"});
+    else if (outputs.headless) factories.push_back("fakesink");
+    else factories.insert(factories.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
+    std::vector<GstElement*> chain = AddChain(factories);
+    if (chain.empty()) return chain;
+    // The card takes PCM most significant byte first: it turns it back for its own output.
+    if (subtype == subtypes::kPcmBigEndian) {
+      GstPad* swapped = gst_element_get_static_pad(chain.front(), "src");
+      gst_pad_add_probe(
+          swapped, GST_PAD_PROBE_TYPE_BUFFER,
+          [](GstPad*, GstPadProbeInfo* info, gpointer) {
+            SwapByteOrder(info);
+            return GST_PAD_PROBE_OK;
+          },
+          nullptr, nullptr);
+      gst_object_unref(swapped);
+    }
+    GstElement* stereo = chain[decoded + 1];
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,channels=2");
+    g_object_set(stereo, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    GstPad* out = gst_element_get_static_pad(stereo, "src");
+    gst_pad_add_probe(
+        out, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+          KeepChannels(info, static_cast<EmulatedCard*>(self)->mode_.load());
+          return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    gst_object_unref(out);
+    if (captured) {
+      sound_capture_ = std::make_unique<SoundCapture>(outputs.audio_file);
+      sound_capture_->Attach(chain[chain.size() - 2], chain.back());
+    } else {
+      g_object_set(chain.back(), "sync", TRUE, nullptr);
+    }
+    return chain;
+  }
+
+  void SetPicture(const char* property, double value) {
+    settings_[property] = value;
+    if (balance_) g_object_set(balance_, property, value, nullptr);
+  }
+
+  std::atomic<LONG> mode_{kBothChannels};
+  AudioModeFacet audio_mode_;
+  PictureFacet picture_;
+  std::map<std::string, double> settings_;
+  GstElement* balance_ = nullptr;
+  HWND screen_ = nullptr;
+  std::unique_ptr<SoundCapture> sound_capture_;
+  std::unique_ptr<PictureCapture> picture_capture_;
+};
+
+}  // namespace
+
+HRESULT CreateEmulatedCard(const CLSID& clsid, REFIID riid, void** object) {
+  return CreateComObject<EmulatedCard>(riid, object, clsid);
+}
+
+}  // namespace platform::gst
