@@ -30,6 +30,7 @@ namespace {
 
 constexpr LONG kNeutral = 50;
 constexpr LONG kScreenWidth = 720, kScreenHeight = 576;
+constexpr guint64 kAudioAheadNs = 200 * GST_MSECOND;
 
 double Balance(LONG value, double low, double high, double neutral) {
   const double scaled = neutral + (value - kNeutral) * (high - low) / (2.0 * kNeutral);
@@ -177,6 +178,8 @@ class EmulatedCard final : public GstFilter {
     else factories.insert(factories.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
     std::vector<GstElement*> chain = AddChain(factories);
     if (chain.empty()) return chain;
+    // A short queue in front: a track or channel the host chooses is heard within a fraction of a second.
+    g_object_set(chain.front(), "max-size-time", kAudioAheadNs, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
     // The card takes PCM most significant byte first: it turns it back for its own output.
     if (subtype == subtypes::kPcmBigEndian) {
       GstPad* swapped = gst_element_get_static_pad(chain.front(), "src");
