@@ -1,6 +1,6 @@
-// The GStreamer installation answers the engine's own class identifiers: every class the software
-// recipes create is registered under the identifier the engine's catalogue gives it, and the classes
-// only the card recipes use are missing, as on a machine without the card.
+// The GStreamer installation answers the engine's own class identifiers: every class the recipes create
+// is registered under the identifier the engine's catalogue gives it, but the card, which is there only
+// when asked for, and the card recipes' second choices, which a machine with the first ones never needs.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,12 +13,12 @@
 namespace gsttest {
 namespace {
 
-TEST_F(Playback, EverySoftwareClassOfTheCatalogueIsRegisteredUnderTheEnginesIdentifier) {
-  const std::set<std::string> card_side = {"CardFilter",          "CardSplitter", "FallbackVideoDecoder1",
-                                           "FallbackVideoDecoder2", "FallbackTee",  "PcmSwapper"};
+TEST_F(Playback, EveryClassOfTheCatalogueIsRegisteredUnderTheEnginesIdentifier) {
+  const std::set<std::string> missing = {"CardFilter", "FallbackVideoDecoder1", "FallbackVideoDecoder2",
+                                         "FallbackTee"};
   for (const vod::NamedClass& named : vod::CatalogueClasses()) {
     const bool registered = platform::com::Classes().Find(*named.clsid) != nullptr;
-    EXPECT_EQ(registered, !card_side.count(named.name)) << named.name;
+    EXPECT_EQ(registered, !missing.count(named.name)) << named.name;
   }
 }
 
