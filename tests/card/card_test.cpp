@@ -160,11 +160,13 @@ TEST_P(EachCardRecipe, PlaysInRealTimeWithTheRoutedTrackAndTheCardsPicture) {
   const bool with_video = std::string(c.file).find(".vob") != std::string::npos || std::string(c.file) == "clip.avi";
   if (with_video) {
     EXPECT_TRUE(PollUntil([] { return std::filesystem::exists(kCardPicture); }, 6000)) << "the card's picture";
-    EXPECT_GT(std::filesystem::exists(kCardPicture) ? std::filesystem::file_size(kCardPicture) : 0, 4096u);
+    // The test pattern, not a black screen.
+    EXPECT_GT(Brightness(kCardPicture), 60);
   }
   // The previews of modes 2 to 4 and of the AVI card show the picture in the host window too.
   if (c.mode >= 2 || std::string(c.file) == "clip.avi") {
     EXPECT_TRUE(PollUntil([] { return std::filesystem::exists(kHostPicture); }, 6000)) << "the preview's picture";
+    EXPECT_GT(Brightness(kHostPicture), 60);
   }
 }
 
