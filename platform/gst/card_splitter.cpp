@@ -13,30 +13,15 @@
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/stream_probe.h"
+#include "platform/gst/stream_select.h"
 
 namespace platform::gst {
 
 namespace {
 
-constexpr DWORD kStreamEnabled = 0x1;  // AMSTREAMSELECTINFO_ENABLED, AMSTREAMSELECTENABLE_ENABLE
-
-class CardSplitter;
-
-class StreamSelectFacet final : public Facet<IAMStreamSelect> {
+class CardSplitter final : public GstFilter, public StreamChoice {
  public:
-  explicit StreamSelectFacet(CardSplitter& filter);
-  STDMETHOD(Count)(DWORD* streams) override;
-  STDMETHOD(Info)(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
-                  IUnknown** object, IUnknown** unk) override;
-  STDMETHOD(Enable)(LONG index, DWORD flags) override;
-
- private:
-  CardSplitter& filter_;
-};
-
-class CardSplitter final : public GstFilter {
- public:
-  explicit CardSplitter(const CLSID& clsid) : GstFilter(clsid, L"CardSplitter"), duration_(*this), select_(*this) {
+  explicit CardSplitter(const CLSID& clsid) : GstFilter(clsid, L"CardSplitter"), duration_(*this), select_(*this, *this) {
     demuxer_ = Add("mpegpsdemux");
     selector_ = Add("input-selector");
     if (selector_) g_object_set(selector_, "sync-streams", FALSE, nullptr);
@@ -51,11 +36,12 @@ class CardSplitter final : public GstFilter {
     for (auto& [name, pad] : selector_pads_) gst_object_unref(pad);
   }
 
-  DWORD AudioStreams() const { return static_cast<DWORD>(audio_.size()); }
-  LONG Enabled() const { return enabled_; }
-  const MediaType* AudioType() const { return audio_type_ ? &*audio_type_ : nullptr; }
+  LONG StreamCount() const override { return static_cast<LONG>(audio_.size()); }
+  LONG EnabledStream() const override { return enabled_; }
+  MediaType TypeOfStream(LONG) const override { return audio_type_.value_or(MediaType()); }
+  std::wstring NameOfStream(LONG index) const override { return L"Audio " + std::to_wstring(index + 1); }
 
-  HRESULT EnableStream(LONG index) {
+  HRESULT EnableStream(LONG index) override {
     if (index < 0 || index >= static_cast<LONG>(audio_.size())) return E_INVALIDARG;
     std::lock_guard lock(mutex_);
     enabled_ = index;
@@ -133,40 +119,6 @@ class CardSplitter final : public GstFilter {
   DurationFacet duration_;
   StreamSelectFacet select_;
 };
-
-StreamSelectFacet::StreamSelectFacet(CardSplitter& filter) : Facet(filter), filter_(filter) {}
-
-HRESULT StreamSelectFacet::Count(DWORD* streams) {
-  if (!streams) return E_POINTER;
-  *streams = filter_.AudioStreams();
-  return S_OK;
-}
-
-HRESULT StreamSelectFacet::Info(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
-                                IUnknown** object, IUnknown** unk) {
-  if (index < 0 || index >= static_cast<LONG>(filter_.AudioStreams())) return S_FALSE;
-  if (mt) *mt = filter_.AudioType() ? NewTaskMediaType(*filter_.AudioType()) : nullptr;
-  if (flags) *flags = index == filter_.Enabled() ? kStreamEnabled : 0;
-  if (lcid) *lcid = 0;
-  if (group) *group = 0;
-  if (name) {
-    const std::wstring text = L"Audio " + std::to_wstring(index + 1);
-    *name = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
-    if (*name) {
-      std::copy(text.begin(), text.end(), *name);
-      (*name)[text.size()] = L'\0';
-    }
-  }
-  if (object) *object = nullptr;
-  if (unk) *unk = nullptr;
-  return S_OK;
-}
-
-HRESULT StreamSelectFacet::Enable(LONG index, DWORD flags) {
-  filter_.Journal("Enable(" + std::to_string(index) + ", " + std::to_string(flags) + ")");
-  if (!(flags & kStreamEnabled)) return E_NOTIMPL;
-  return filter_.EnableStream(index);
-}
 
 }  // namespace
 

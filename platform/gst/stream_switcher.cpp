@@ -9,31 +9,17 @@
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/stream_select.h"
 
 namespace platform::gst {
 
 namespace {
 
 constexpr int kInputs = 8;
-constexpr DWORD kStreamEnabled = 0x1;  // AMSTREAMSELECTINFO_ENABLED, AMSTREAMSELECTENABLE_ENABLE
 
-class StreamSwitcher;
-
-class StreamSelectFacet final : public Facet<IAMStreamSelect> {
+class StreamSwitcher final : public GstFilter, public StreamChoice {
  public:
-  StreamSelectFacet(StreamSwitcher& filter);
-  STDMETHOD(Count)(DWORD* streams) override;
-  STDMETHOD(Info)(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
-                  IUnknown** object, IUnknown** unk) override;
-  STDMETHOD(Enable)(LONG index, DWORD flags) override;
-
- private:
-  StreamSwitcher& filter_;
-};
-
-class StreamSwitcher final : public GstFilter {
- public:
-  explicit StreamSwitcher(const CLSID& clsid) : GstFilter(clsid, L"StreamSwitcher"), select_(*this) {
+  explicit StreamSwitcher(const CLSID& clsid) : GstFilter(clsid, L"StreamSwitcher"), select_(*this, *this) {
     selector_ = Add("input-selector");
     for (int i = 1; i <= kInputs; ++i) AddGhostedPin(L"Input " + std::to_wstring(i), PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
     GstPad* src = gst_element_get_static_pad(selector_, "src");
@@ -48,9 +34,12 @@ class StreamSwitcher final : public GstFilter {
       if (PinAt(i)->Direction() == PINDIR_INPUT && PinAt(i)->IsConnected()) streams.push_back(PinAt(i));
     return streams;
   }
-  LONG Enabled() const { return enabled_; }
+  LONG StreamCount() const override { return static_cast<LONG>(Streams().size()); }
+  LONG EnabledStream() const override { return enabled_; }
+  MediaType TypeOfStream(LONG index) const override { return Streams().at(index)->ConnectionType(); }
+  std::wstring NameOfStream(LONG index) const override { return Streams().at(index)->Name(); }
 
-  HRESULT EnableStream(LONG index) {
+  HRESULT EnableStream(LONG index) override {
     const std::vector<const BasePin*> streams = Streams();
     if (index < 0 || index >= static_cast<LONG>(streams.size())) return E_INVALIDARG;
     const auto branch = branches_.find(streams[index]);
@@ -111,42 +100,6 @@ class StreamSwitcher final : public GstFilter {
   LONG enabled_ = 0;
   StreamSelectFacet select_;
 };
-
-StreamSelectFacet::StreamSelectFacet(StreamSwitcher& filter) : Facet(filter), filter_(filter) {}
-
-HRESULT StreamSelectFacet::Count(DWORD* streams) {
-  if (!streams) return E_POINTER;
-  *streams = static_cast<DWORD>(filter_.Streams().size());
-  return S_OK;
-}
-
-HRESULT StreamSelectFacet::Info(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
-                                IUnknown** object, IUnknown** unk) {
-  const std::vector<const BasePin*> streams = filter_.Streams();
-  if (index < 0 || index >= static_cast<LONG>(streams.size())) return S_FALSE;
-  if (mt) *mt = NewTaskMediaType(streams[index]->ConnectionType());
-  if (flags) *flags = index == filter_.Enabled() ? kStreamEnabled : 0;
-  if (lcid) *lcid = 0;
-  if (group) *group = 0;
-  if (name) {
-    const std::wstring& text = streams[index]->Name();
-    *name = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(WCHAR)));
-    if (*name) {
-      std::copy(text.begin(), text.end(), *name);
-      (*name)[text.size()] = L'\0';
-    }
-  }
-  if (object) *object = nullptr;
-  if (unk) *unk = nullptr;
-  return S_OK;
-}
-
-// One track at a time: enabling a stream is the only way to change which one plays.
-HRESULT StreamSelectFacet::Enable(LONG index, DWORD flags) {
-  filter_.Journal("Enable(" + std::to_string(index) + ", " + std::to_string(flags) + ")");
-  if (!(flags & kStreamEnabled)) return E_NOTIMPL;
-  return filter_.EnableStream(index);
-}
 
 }  // namespace
 
