@@ -63,7 +63,8 @@ double EngineFirstAudio(const std::string& file, const std::string& capture) {
 double CpuMs() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
 // CPU milliseconds per second of media, playing the file as a host does until the poll finds it finished.
@@ -121,8 +122,8 @@ double PlaybinCpu(const std::string& file) {
   g_free(uri);
   gst_element_set_state(playbin, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(playbin);
-  GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessage* message = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   gint64 played = 0;
   gst_element_query_position(playbin, GST_FORMAT_TIME, &played);
   const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
@@ -132,7 +133,8 @@ double PlaybinCpu(const std::string& file) {
   gst_object_unref(playbin);
   if (writer) {
     writer.reset();
-    std::filesystem::remove(std::filesystem::temp_directory_path() / ("playbin-" + std::to_string(::getpid()) + ".wav"));
+    std::filesystem::remove(std::filesystem::temp_directory_path() /
+                            ("playbin-" + std::to_string(::getpid()) + ".wav"));
   }
   return ended && played > 0 ? (CpuMs() - cpu) / (played / 1e9) : -1;
 }
@@ -196,13 +198,11 @@ int main(int argc, char** argv) {
   vod::OnLibraryLoad();
   InitDriverRm();
 
-  const char* const files[] = {"one_track.mpg", "two_tracks.vob", "three_tracks.vob", "videocd.dat",
-                               "tagged.mp3",    "untagged.mp3",   "tone.mp2",         "tone.wav",
-                               "clip.avi",      "clip.divx",      "clip.rm",          "clip.wmv",
-                               "one_track.mkv",
-                               // Eight seconds each: what opening costs weighs less in the CPU per second.
-                               "halves.vob",    "long_two_tracks.vob", "halves.avi",   "halves.rm",
-                               "halves.wmv",    "halves.mkv"};
+  const char* const files[] = {
+      "one_track.mpg", "two_tracks.vob", "three_tracks.vob", "videocd.dat", "tagged.mp3", "untagged.mp3", "tone.mp2",
+      "tone.wav", "clip.avi", "clip.divx", "clip.rm", "clip.wmv", "one_track.mkv",
+      // Eight seconds each: what opening costs weighs less in the CPU per second.
+      "halves.vob", "long_two_tracks.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"};
   std::printf("%-18s %12s %12s %8s", "file", "engine ms", "playbin ms", "ratio");
   if (cpu) std::printf("   %14s %14s %8s", "engine cpu/s", "playbin cpu/s", "ratio");
   std::printf("\n");

@@ -4,9 +4,7 @@
 
 namespace platform {
 
-ClockedPlayback::Moment ClockedPlayback::Now() const {
-  return {Time().Now(), LongestFilterDuration(members_)};
-}
+ClockedPlayback::Moment ClockedPlayback::Now() const { return {Time().Now(), LongestFilterDuration(members_)}; }
 
 HRESULT ClockedPlayback::Enter(FILTER_STATE target) {
   Rebase(Now());

@@ -41,7 +41,7 @@ class ClockedPlayback final : public GraphPlayback {
   REFERENCE_TIME position_ = 0;  // at anchor_
   REFERENCE_TIME anchor_ = 0;    // time source reading where position_ was taken
   std::optional<REFERENCE_TIME> stop_;
-  bool completed_ = false;       // EC_COMPLETE handed out for the run that reached the stop
+  bool completed_ = false;  // EC_COMPLETE handed out for the run that reached the stop
 };
 
 }  // namespace platform

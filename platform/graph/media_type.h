@@ -11,9 +11,11 @@
 namespace platform {
 
 // Published format type identifiers.
-inline constexpr GUID FORMAT_WaveFormatEx = {0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+inline constexpr GUID FORMAT_WaveFormatEx = {
+    0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
 inline constexpr GUID FORMAT_VideoInfo = {0x05589F80, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
-inline constexpr GUID FORMAT_MPEG2Video = {0xE06D80E3, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
+inline constexpr GUID FORMAT_MPEG2Video = {
+    0xE06D80E3, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
@@ -83,7 +85,7 @@ struct MediaType {
 
   GUID major{};
   GUID sub{};
-  GUID format_type{};               // GUID_NULL: no format block
+  GUID format_type{};                // GUID_NULL: no format block
   std::vector<std::uint8_t> format;  // the block itself, as AM_MEDIA_TYPE's pbFormat holds it
 
   // A type whose format block is one of the structures above.

@@ -8,8 +8,8 @@
 //   Audio Decoder          "In"/"Out": all of these (for Connect)
 
 #include "platform/com/journal.h"
-#include "platform/gst/filters.h"
 #include "platform/gst/codec_filter.h"
+#include "platform/gst/filters.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
@@ -32,7 +32,6 @@ const std::vector<Codec>& AudioCodecs() {
 
 namespace {
 
-
 const GUID kWmaDecoderObject = {0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
 
 class AudioDecoder : public CodecFilter {
@@ -48,8 +47,7 @@ class AudioDecoder : public CodecFilter {
 class DmoWrapper final : public AudioDecoder {
  public:
   explicit DmoWrapper(const CLSID& clsid)
-      : AudioDecoder(clsid, L"DMO Wrapper Filter", {subtypes::kWma1, subtypes::kWma2}, false),
-        wrapper_(*this) {}
+      : AudioDecoder(clsid, L"DMO Wrapper Filter", {subtypes::kWma1, subtypes::kWma2}, false), wrapper_(*this) {}
 
  protected:
   void* ExtraInterface(REFIID riid) override {

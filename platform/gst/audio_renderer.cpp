@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/filters/renderer_facets.h"
+#include "platform/gst/captures.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/outputs.h"
-#include "platform/gst/captures.h"
 
 namespace platform::gst {
 
@@ -26,9 +26,12 @@ class AudioRenderer final : public GstFilter {
     const Outputs& outputs = TheOutputs();
     // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
     std::vector<const char*> chain = {"audioconvert", "volume"};
-    if (!outputs.audio_file.empty()) chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
-    else if (outputs.headless) chain.push_back("fakesink");
-    else chain.insert(chain.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
+    if (!outputs.audio_file.empty())
+      chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
+    else if (outputs.headless)
+      chain.push_back("fakesink");
+    else
+      chain.insert(chain.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
     const std::vector<GstElement*> elements = AddChain(chain);
     GstPad* sink = nullptr;
     if (!elements.empty()) {
@@ -38,8 +41,8 @@ class AudioRenderer final : public GstFilter {
       if (!outputs.audio_file.empty()) {
         capture_ = std::make_unique<SoundCapture>(outputs.audio_file);
         capture_->Attach(elements[elements.size() - 2], last);
-      }
-      else g_object_set(last, "sync", TRUE, nullptr);
+      } else
+        g_object_set(last, "sync", TRUE, nullptr);
     }
     AddGhostedPin(L"Audio Input pin (rendered)", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);
     if (sink) gst_object_unref(sink);

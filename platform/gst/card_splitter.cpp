@@ -21,7 +21,8 @@ namespace {
 
 class CardSplitter final : public GstFilter, public StreamChoice {
  public:
-  explicit CardSplitter(const CLSID& clsid) : GstFilter(clsid, L"CardSplitter"), duration_(*this), select_(*this, *this) {
+  explicit CardSplitter(const CLSID& clsid)
+      : GstFilter(clsid, L"CardSplitter"), duration_(*this), select_(*this, *this) {
     demuxer_ = Add("mpegpsdemux");
     selector_ = Add("input-selector");
     if (selector_) g_object_set(selector_, "sync-streams", FALSE, nullptr);

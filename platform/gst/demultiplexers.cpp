@@ -29,7 +29,7 @@ namespace {
 
 // The order in which a demultiplexer lists its streams' pins.
 enum class PinOrder {
-  AsFound,                  // as the file presents them
+  AsFound,                   // as the file presents them
   VideoFirstByStreamNumber,  // video first, then by the streams' own numbers (their pad names)
   VideoFirst,
   AudioFirst,
@@ -112,7 +112,8 @@ class Demultiplexer final : public GstFilter {
       const int number = IsVideo(stream.type) ? ++videos : ++audios;
       // A parser's output pad may exist from the start; a demultiplexer's appear as it plays.
       GstPad* existing = gst_element_get_static_pad(demuxer_, stream.pad_name.c_str());
-      const BasePin& output = AddGhostedPin(kind_.namer(stream.type, place++, number), PINDIR_OUTPUT, {stream.type}, existing);
+      const BasePin& output =
+          AddGhostedPin(kind_.namer(stream.type, place++, number), PINDIR_OUTPUT, {stream.type}, existing);
       if (existing) gst_object_unref(existing);
       std::lock_guard lock(mutex_);
       ghost_of_pad_[stream.pad_name] = GhostOf(output);
@@ -120,7 +121,9 @@ class Demultiplexer final : public GstFilter {
   }
 
   void Order(std::vector<ProbedStream>& streams) const {
-    const auto video_first = [](const ProbedStream& a, const ProbedStream& b) { return IsVideo(a.type) && !IsVideo(b.type); };
+    const auto video_first = [](const ProbedStream& a, const ProbedStream& b) {
+      return IsVideo(a.type) && !IsVideo(b.type);
+    };
     switch (kind_.order) {
       case PinOrder::AsFound:
         break;
@@ -195,16 +198,25 @@ std::wstring MatroskaPinName(const MediaType& type, int, int number) {
 
 HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"MainConceptDemux", "mpegpsdemux", L"Input",
+                                        Kind{L"MainConceptDemux",
+                                             "mpegpsdemux",
+                                             L"Input",
                                              {subtypes::kMpeg2Program, subtypes::kMpeg1System},
-                                             PinOrder::VideoFirstByStreamNumber, ProgramStreamPinName, true});
+                                             PinOrder::VideoFirstByStreamNumber,
+                                             ProgramStreamPinName,
+                                             true});
 }
 
 // The parser finds the frames behind any tag in front of them.
 HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"MPEG-1 Stream Splitter", "mpegaudioparse", L"Input",
-                                             {subtypes::kMpegAudioStream}, PinOrder::AsFound, SplitterPinName, false});
+                                        Kind{L"MPEG-1 Stream Splitter",
+                                             "mpegaudioparse",
+                                             L"Input",
+                                             {subtypes::kMpegAudioStream},
+                                             PinOrder::AsFound,
+                                             SplitterPinName,
+                                             false});
 }
 
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
@@ -221,20 +233,32 @@ HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
 
 HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"RealMediaSplitter", "rmdemux", L"Input", {subtypes::kRealMedia},
-                                             PinOrder::AsFound, RealMediaPinName, false, true});
+                                        Kind{L"RealMediaSplitter",
+                                             "rmdemux",
+                                             L"Input",
+                                             {subtypes::kRealMedia},
+                                             PinOrder::AsFound,
+                                             RealMediaPinName,
+                                             false,
+                                             true});
 }
 
 HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"Windows Media ASF Reader", "asfdemux", nullptr, {subtypes::kAsf},
-                                             PinOrder::AudioFirst, AsfPinName, false});
+  return CreateComObject<Demultiplexer>(
+      riid, object, clsid,
+      Kind{
+          L"Windows Media ASF Reader", "asfdemux", nullptr, {subtypes::kAsf}, PinOrder::AudioFirst, AsfPinName, false});
 }
 
 HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"MatroskaSource", "matroskademux", nullptr, {subtypes::kMatroska},
-                                             PinOrder::VideoFirst, MatroskaPinName, false});
+                                        Kind{L"MatroskaSource",
+                                             "matroskademux",
+                                             nullptr,
+                                             {subtypes::kMatroska},
+                                             PinOrder::VideoFirst,
+                                             MatroskaPinName,
+                                             false});
 }
 
 }  // namespace platform::gst

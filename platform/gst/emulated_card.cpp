@@ -4,13 +4,13 @@
 // as one picture halfway through, and the sound to the sound output or, with VODENGINE_AUDIO_OUT, to a
 // WAV file. The audio-mode interface acts as the channel selector's modes do; the picture interface sets
 // brightness, saturation and contrast (0 to 100 each, 50 leaving the picture as it is).
+#include <gst/video/videooverlay.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <string>
-
-#include <gst/video/videooverlay.h>
 
 #include "os/linux/x11_desktop.h"
 #include "platform/com/journal.h"
@@ -64,9 +64,13 @@ class PictureFacet final : public Facet<ICardPicture> {
  public:
   PictureFacet(BaseFilter& filter, std::function<void(const char*, double)> set)
       : Facet(filter), filter_(filter), set_(std::move(set)) {}
-  STDMETHOD(SetBrightness)(LONG value) override { return Set("SetBrightness", "brightness", Balance(value, -1, 1, 0), value); }
+  STDMETHOD(SetBrightness)(LONG value) override {
+    return Set("SetBrightness", "brightness", Balance(value, -1, 1, 0), value);
+  }
   STDMETHOD(Reserved2)(LONG value) override { return Unused(2, value); }
-  STDMETHOD(SetSaturation)(LONG value) override { return Set("SetSaturation", "saturation", Balance(value, 0, 2, 1), value); }
+  STDMETHOD(SetSaturation)(LONG value) override {
+    return Set("SetSaturation", "saturation", Balance(value, 0, 2, 1), value);
+  }
   STDMETHOD(Reserved4)(LONG value) override { return Unused(4, value); }
   STDMETHOD(SetContrast)(LONG value) override { return Set("SetContrast", "contrast", Balance(value, 0, 2, 1), value); }
   STDMETHOD(Reserved6)(LONG value) override { return Unused(6, value); }
@@ -92,11 +96,12 @@ class EmulatedCard final : public GstFilter {
         audio_mode_(*this, mode_),
         picture_(*this, [this](const char* property, double value) { SetPicture(property, value); }) {
     using namespace subtypes;
-    AddGhostedPin(L"Video In", PINDIR_INPUT,
-                  {VideoKind(kMpeg1Video), VideoKind(kMpeg2Video), VideoKind(kMp4v), VideoKind(kDivx), VideoKind(kXvid)},
+    AddGhostedPin(
+        L"Video In", PINDIR_INPUT,
+        {VideoKind(kMpeg1Video), VideoKind(kMpeg2Video), VideoKind(kMp4v), VideoKind(kDivx), VideoKind(kXvid)},
+        nullptr);
+    AddGhostedPin(L"Audio In", PINDIR_INPUT, {AudioKind(kPcmBigEndian), AudioKind(kMpegAudio), AudioKind(kMp3)},
                   nullptr);
-    AddGhostedPin(L"Audio In", PINDIR_INPUT,
-                  {AudioKind(kPcmBigEndian), AudioKind(kMpegAudio), AudioKind(kMp3)}, nullptr);
   }
   ~EmulatedCard() override {
     if (screen_) vod::os::x11::TheDesktop()->Destroy(screen_);
@@ -133,9 +138,12 @@ class EmulatedCard final : public GstFilter {
     std::vector<const char*> factories = codec->chain;
     factories.insert(factories.end(), {"videobalance", "videoconvert"});
     const bool pictures = !outputs.card_picture_file.empty();
-    if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else if (desktop) factories.insert(factories.end(), {"videoscale", "capsfilter", UsableSink({"ximagesink"}, "fakesink")});
-    else factories.push_back("fakesink");
+    if (pictures)
+      factories.insert(factories.end(), {"capsfilter", "appsink"});
+    else if (desktop)
+      factories.insert(factories.end(), {"videoscale", "capsfilter", UsableSink({"ximagesink"}, "fakesink")});
+    else
+      factories.push_back("fakesink");
     std::vector<GstElement*> chain = AddChain(factories);
     if (chain.empty()) return chain;
     balance_ = chain[codec->chain.size()];
@@ -173,9 +181,13 @@ class EmulatedCard final : public GstFilter {
     factories.insert(factories.end(), {"audioconvert", "capsfilter"});
     const Outputs& outputs = TheOutputs();
     const bool captured = !outputs.audio_file.empty();
-    if (captured) factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else if (outputs.headless) factories.push_back("fakesink");
-    else factories.insert(factories.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
+    if (captured)
+      factories.insert(factories.end(), {"capsfilter", "appsink"});
+    else if (outputs.headless)
+      factories.push_back("fakesink");
+    else
+      factories.insert(factories.end(),
+                       {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
     std::vector<GstElement*> chain = AddChain(factories);
     if (chain.empty()) return chain;
     // A short queue in front: a track or channel the host chooses is heard within a fraction of a second.

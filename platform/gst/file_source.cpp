@@ -15,7 +15,8 @@ namespace {
 class FileSource final : public GstFilter {
  public:
   FileSource(const CLSID& clsid, std::wstring class_name, std::vector<GUID> takes)
-      : GstFilter(clsid, std::move(class_name)), takes_(std::move(takes)),
+      : GstFilter(clsid, std::move(class_name)),
+        takes_(std::move(takes)),
         file_source_(*this, [this](const std::string& path) { return Open(path); }) {}
 
  protected:
@@ -52,8 +53,9 @@ HRESULT CreatePrimaryFileSource(const CLSID& clsid, REFIID riid, void** object) 
 }
 
 HRESULT CreateSecondaryFileSource(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<FileSource>(riid, object, clsid, L"SecondaryFileSource",
-                                     std::vector<GUID>{subtypes::kMpeg2Program, subtypes::kMpeg1System, subtypes::kWave});
+  return CreateComObject<FileSource>(
+      riid, object, clsid, L"SecondaryFileSource",
+      std::vector<GUID>{subtypes::kMpeg2Program, subtypes::kMpeg1System, subtypes::kWave});
 }
 
 }  // namespace platform::gst

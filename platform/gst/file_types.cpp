@@ -1,9 +1,8 @@
 #include "platform/gst/file_types.h"
 
+#include <fcntl.h>
 #include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,24 +80,23 @@ HRESULT SniffFile(const std::string& path, GUID& subtype) {
 }
 
 HRESULT FileSourceFacet::Load(LPCOLESTR file_name, const AM_MEDIA_TYPE*) {
-    if (!file_name) return E_POINTER;
-    const std::string path = Narrow(file_name);
-    const HRESULT hr = file_ ? E_UNEXPECTED : load_(path);
-    filter_.Journal("Load(\"" + path + "\") = " + HresultText(hr));
-    if (hr == S_OK) file_ = file_name;
-    return hr;
-  }
+  if (!file_name) return E_POINTER;
+  const std::string path = Narrow(file_name);
+  const HRESULT hr = file_ ? E_UNEXPECTED : load_(path);
+  filter_.Journal("Load(\"" + path + "\") = " + HresultText(hr));
+  if (hr == S_OK) file_ = file_name;
+  return hr;
+}
 HRESULT FileSourceFacet::GetCurFile(LPOLESTR* file_name, AM_MEDIA_TYPE* mt) {
-    if (!file_name) return E_POINTER;
-    *file_name = nullptr;
-    if (!file_) return E_FAIL;
-    *file_name = static_cast<LPOLESTR>(CoTaskMemAlloc((file_->size() + 1) * sizeof(WCHAR)));
-    if (!*file_name) return E_OUTOFMEMORY;
-    std::copy(file_->begin(), file_->end(), *file_name);
-    (*file_name)[file_->size()] = L'\0';
-    if (mt) *mt = AM_MEDIA_TYPE{};
-    return S_OK;
-  }
-
+  if (!file_name) return E_POINTER;
+  *file_name = nullptr;
+  if (!file_) return E_FAIL;
+  *file_name = static_cast<LPOLESTR>(CoTaskMemAlloc((file_->size() + 1) * sizeof(WCHAR)));
+  if (!*file_name) return E_OUTOFMEMORY;
+  std::copy(file_->begin(), file_->end(), *file_name);
+  (*file_name)[file_->size()] = L'\0';
+  if (mt) *mt = AM_MEDIA_TYPE{};
+  return S_OK;
+}
 
 }  // namespace platform::gst

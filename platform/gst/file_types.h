@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/com/interfaces.h"
-#include "platform/graph/com_object.h"
 #include "platform/graph/base_filter.h"
+#include "platform/graph/com_object.h"
 
 namespace platform::gst {
 

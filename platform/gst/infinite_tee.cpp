@@ -1,9 +1,10 @@
 // The Infinite Pin Tee: the shared tee behaviour on a GStreamer tee. Each output pin is a request pad of
 // the tee; once a pin is connected a queue goes behind its pad, so that each branch runs on its own
 // thread. A pin nobody took stays a bare pad, which the tee may leave unlinked.
+#include "platform/filters/infinite_tee.h"
+
 #include <map>
 
-#include "platform/filters/infinite_tee.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 

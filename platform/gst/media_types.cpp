@@ -100,15 +100,14 @@ MediaType VideoKind(const GUID& subtype) { return {MEDIATYPE_Video, subtype}; }
 MediaType AudioKind(const GUID& subtype) { return {MEDIATYPE_Audio, subtype}; }
 
 MediaType PcmType(int rate, int channels) {
-  GstStructure* s = gst_structure_new("audio/x-raw", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
+  GstStructure* s =
+      gst_structure_new("audio/x-raw", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
   MediaType type = AudioType(subtypes::kPcm, kWaveFormatPcm, s, 16);
   gst_structure_free(s);
   return type;
 }
 
-MediaType RawVideoType(int width, int height) {
-  return VideoInfoType(subtypes::kI420, width, height, 0x30323449, 12);
-}
+MediaType RawVideoType(int width, int height) { return VideoInfoType(subtypes::kI420, width, height, 0x30323449, 12); }
 
 std::optional<MediaType> FromCaps(const GstCaps* caps) {
   if (!caps || gst_caps_is_empty(caps) || gst_caps_is_any(caps)) return std::nullopt;
@@ -124,18 +123,27 @@ std::optional<MediaType> FromCaps(const GstCaps* caps) {
     if (IntField(s, "mpegversion", 1) == 1) return VideoInfoType(subtypes::kMpeg1Video, width, height, 0, 0);
     return std::nullopt;
   }
-  if (name == "video/x-divx") return VideoInfoType(subtypes::kDivx, IntField(s, "width", 0), IntField(s, "height", 0), 0x58564944, 0);
-  if (name == "video/x-xvid") return VideoInfoType(subtypes::kXvid, IntField(s, "width", 0), IntField(s, "height", 0), 0x44495658, 0);
-  if (name == "video/x-h264") return VideoInfoType(subtypes::kH264, IntField(s, "width", 0), IntField(s, "height", 0), 0x34363248, 0);
+  if (name == "video/x-divx")
+    return VideoInfoType(subtypes::kDivx, IntField(s, "width", 0), IntField(s, "height", 0), 0x58564944, 0);
+  if (name == "video/x-xvid")
+    return VideoInfoType(subtypes::kXvid, IntField(s, "width", 0), IntField(s, "height", 0), 0x44495658, 0);
+  if (name == "video/x-h264")
+    return VideoInfoType(subtypes::kH264, IntField(s, "width", 0), IntField(s, "height", 0), 0x34363248, 0);
   if (name == "video/x-pn-realvideo") {
     const int version = IntField(s, "rmversion", 0);
-    const GUID* sub = version == 2 ? &subtypes::kRv20 : version == 3 ? &subtypes::kRv30 : version == 4 ? &subtypes::kRv40 : nullptr;
+    const GUID* sub = version == 2   ? &subtypes::kRv20
+                      : version == 3 ? &subtypes::kRv30
+                      : version == 4 ? &subtypes::kRv40
+                                     : nullptr;
     if (!sub) return std::nullopt;
     return VideoInfoType(*sub, IntField(s, "width", 0), IntField(s, "height", 0), sub->Data1, 0);
   }
   if (name == "video/x-wmv") {
     const int version = IntField(s, "wmvversion", 0);
-    const GUID* sub = version == 1 ? &subtypes::kWmv1 : version == 2 ? &subtypes::kWmv2 : version == 3 ? &subtypes::kWmv3 : nullptr;
+    const GUID* sub = version == 1   ? &subtypes::kWmv1
+                      : version == 2 ? &subtypes::kWmv2
+                      : version == 3 ? &subtypes::kWmv3
+                                     : nullptr;
     if (!sub) return std::nullopt;
     return VideoInfoType(*sub, IntField(s, "width", 0), IntField(s, "height", 0), sub->Data1, 0);
   }

@@ -54,8 +54,8 @@ void ReadOutputs() {
   Outputs& outputs = Stored();
   outputs = Outputs{};
   const std::string headless = Variable("VODENGINE_HEADLESS");
-  outputs.headless = (!headless.empty() && headless != "0") ||
-                     (Variable("DISPLAY").empty() && Variable("WAYLAND_DISPLAY").empty());
+  outputs.headless =
+      (!headless.empty() && headless != "0") || (Variable("DISPLAY").empty() && Variable("WAYLAND_DISPLAY").empty());
   outputs.audio_file = Variable("VODENGINE_AUDIO_OUT");
   outputs.picture_file = Variable("VODENGINE_PICTURE_OUT");
   const std::string card = Variable("VODENGINE_CARD");

@@ -10,12 +10,12 @@
 namespace platform::gst {
 
 struct Outputs {
-  bool headless = false;       // VODENGINE_HEADLESS=1, or no DISPLAY and no WAYLAND_DISPLAY
-  std::string audio_file;      // VODENGINE_AUDIO_OUT
-  std::string picture_file;    // VODENGINE_PICTURE_OUT
+  bool headless = false;                     // VODENGINE_HEADLESS=1, or no DISPLAY and no WAYLAND_DISPLAY
+  std::string audio_file;                    // VODENGINE_AUDIO_OUT
+  std::string picture_file;                  // VODENGINE_PICTURE_OUT
   std::optional<REFERENCE_TIME> picture_at;  // VODENGINE_PICTURE_AT (ms), else the middle of the media
-  bool card = false;               // VODENGINE_CARD=1: the decoder card is emulated
-  std::string card_picture_file;   // VODENGINE_CARD_PICTURE_OUT: the card's picture, as the TV shows it
+  bool card = false;                         // VODENGINE_CARD=1: the decoder card is emulated
+  std::string card_picture_file;             // VODENGINE_CARD_PICTURE_OUT: the card's picture, as the TV shows it
 };
 
 // The sink to play on: the first of `factories` that can open its device here, else `fallback` (found

@@ -31,11 +31,13 @@ bool WritePicture(const std::string& path, GstSample* frame, const WindowPicture
   const int source_stride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
   const int rect_width = rect.right - rect.left, rect_height = rect.bottom - rect.top;
   // Nearest neighbour is enough for a picture that tells what was shown where.
-  for (int y = std::max(0, static_cast<int>(rect.top)); rect_width > 0 && y < std::min(height, static_cast<int>(rect.bottom)); ++y) {
+  for (int y = std::max(0, static_cast<int>(rect.top));
+       rect_width > 0 && y < std::min(height, static_cast<int>(rect.bottom)); ++y) {
     const int sy = (y - rect.top) * frame_height / rect_height;
     for (int x = std::max(0, static_cast<int>(rect.left)); x < std::min(width, static_cast<int>(rect.right)); ++x) {
       const int sx = (x - rect.left) * frame_width / rect_width;
-      std::copy_n(source + sy * source_stride + sx * 3, 3, &canvas[static_cast<std::size_t>(y) * Stride(width) + x * 3]);
+      std::copy_n(source + sy * source_stride + sx * 3, 3,
+                  &canvas[static_cast<std::size_t>(y) * Stride(width) + x * 3]);
     }
   }
   gst_video_frame_unmap(&video);

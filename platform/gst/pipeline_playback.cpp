@@ -14,7 +14,10 @@ gint64 ToClockTime(REFERENCE_TIME units) { return units * kNanosecondsPerUnit; }
 }  // namespace
 
 PipelinePlayback::PipelinePlayback(const GraphMembers& members)
-    : LiveObject("pipeline"), members_(members), pipeline_(gst_pipeline_new(nullptr)), bus_(gst_element_get_bus(pipeline_)) {
+    : LiveObject("pipeline"),
+      members_(members),
+      pipeline_(gst_pipeline_new(nullptr)),
+      bus_(gst_element_get_bus(pipeline_)) {
   gst_object_ref_sink(pipeline_);
 }
 
@@ -145,8 +148,8 @@ void PipelinePlayback::Seek(REFERENCE_TIME position) {
   const GstSeekType stop_type = stop_ ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
   const gint64 stop = stop_ ? ToClockTime(*stop_ + origin_.load()) : GST_CLOCK_TIME_NONE;
   changing_ = gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                               static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                               ToClockTime(position + origin_.load()), stop_type, stop);
+                               static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                               GST_SEEK_TYPE_SET, ToClockTime(position + origin_.load()), stop_type, stop);
 }
 
 bool PipelinePlayback::Prerolled() const {
@@ -204,8 +207,10 @@ HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, L
   if (current_mode != AM_SEEKING_NoPositioning || stop_mode != AM_SEEKING_NoPositioning) {
     position_ = target;
     ended_ = false;
-    if (target_ != State_Stopped && Prerolled() && !pending_seek_) Seek(target);
-    else pending_seek_ = target;
+    if (target_ != State_Stopped && Prerolled() && !pending_seek_)
+      Seek(target);
+    else
+      pending_seek_ = target;
   }
   if ((current_flags & AM_SEEKING_ReturnTime) && current) *current = target;
   if ((stop_flags & AM_SEEKING_ReturnTime) && stop) *stop = StopPosition().value_or(0);

@@ -55,13 +55,13 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   GstBus* bus_;
   FILTER_STATE target_ = State_Stopped;
   GstState reached_ = GST_STATE_NULL;
-  bool changing_ = false;                  // a state change or a flushing seek is under way
+  bool changing_ = false;  // a state change or a flushing seek is under way
   std::optional<REFERENCE_TIME> pending_seek_;
-  REFERENCE_TIME position_ = 0;            // the position while the pipeline cannot tell it
+  REFERENCE_TIME position_ = 0;  // the position while the pipeline cannot tell it
   std::optional<REFERENCE_TIME> stop_;
   std::atomic<REFERENCE_TIME> origin_{0};
   bool origin_known_ = false;
-  bool ended_ = false;                     // the stream ended (or failed) since the last run or seek
+  bool ended_ = false;  // the stream ended (or failed) since the last run or seek
   std::deque<GraphEvent> events_;
   std::string error_;
 };

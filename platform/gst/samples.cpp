@@ -24,8 +24,10 @@ void KeepChannels(GstPadProbeInfo* info, LONG mode) {
   auto* samples = reinterpret_cast<gint16*>(map.data);
   const std::size_t frames = map.size / (2 * sizeof(gint16));
   for (std::size_t i = 0; i < frames; ++i) {
-    if (mode == kLeftOnly) samples[2 * i + 1] = samples[2 * i];
-    else samples[2 * i] = samples[2 * i + 1];
+    if (mode == kLeftOnly)
+      samples[2 * i + 1] = samples[2 * i];
+    else
+      samples[2 * i] = samples[2 * i + 1];
   }
   gst_buffer_unmap(buffer, &map);
 }

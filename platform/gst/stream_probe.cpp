@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -31,7 +31,7 @@ struct Probe {
   GstElement* pipeline;
   std::mutex mutex;
   std::condition_variable started;  // a stream showed its first buffer
-  std::vector<std::string> pads;  // in the order they appeared
+  std::vector<std::string> pads;    // in the order they appeared
   std::map<std::string, Span> spans;
 };
 
@@ -76,8 +76,8 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data) { Attach(*static_cast<P
 // The demultiplexer has shown every stream: the waiting caller hears of it through the bus.
 void OnNoMorePads(GstElement*, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  gst_element_post_message(probe->pipeline, gst_message_new_application(GST_OBJECT(probe->pipeline),
-                                                                        gst_structure_new_empty("probed")));
+  gst_element_post_message(probe->pipeline,
+                           gst_message_new_application(GST_OBJECT(probe->pipeline), gst_structure_new_empty("probed")));
 }
 
 // A parser whose output pad exists from the start shows no new pad and says no more about pads.

@@ -24,8 +24,9 @@ class StreamSelectFacet final : public Facet<IAMStreamSelect> {
  public:
   StreamSelectFacet(BaseFilter& filter, StreamChoice& choice) : Facet(filter), filter_(filter), choice_(choice) {}
   STDMETHOD(Count)(DWORD* streams) override;
-  STDMETHOD(Info)(LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name,
-                  IUnknown** object, IUnknown** unk) override;
+  STDMETHOD(Info)
+  (LONG index, AM_MEDIA_TYPE** mt, DWORD* flags, LCID* lcid, DWORD* group, LPWSTR* name, IUnknown** object,
+   IUnknown** unk) override;
   STDMETHOD(Enable)(LONG index, DWORD flags) override;
 
  private:

@@ -21,7 +21,8 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
  public:
   explicit StreamSwitcher(const CLSID& clsid) : GstFilter(clsid, L"StreamSwitcher"), select_(*this, *this) {
     selector_ = Add("input-selector");
-    for (int i = 1; i <= kInputs; ++i) AddGhostedPin(L"Input " + std::to_wstring(i), PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
+    for (int i = 1; i <= kInputs; ++i)
+      AddGhostedPin(L"Input " + std::to_wstring(i), PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
     GstPad* src = gst_element_get_static_pad(selector_, "src");
     AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(48000, 2)}, src);
     gst_object_unref(src);

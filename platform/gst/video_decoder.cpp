@@ -4,8 +4,8 @@
 //
 //   ElecardVideoDecoder   MPEG-1, MPEG-2        DivxVideoDecoder   MPEG-4 part 2 (MP4V, DIVX, XVID)
 //   RealVideoDecoder      RV20, RV30, RV40      Video Decoder      all of these, H.264, WMV (for Connect)
-#include "platform/gst/filters.h"
 #include "platform/gst/codec_filter.h"
+#include "platform/gst/filters.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
@@ -30,7 +30,6 @@ const std::vector<Codec>& VideoCodecs() {
 }
 
 namespace {
-
 
 class VideoDecoder final : public CodecFilter {
  public:

@@ -5,20 +5,20 @@
 // windowed renderer keeps the picture of its host window at the chosen moment. On a display the picture
 // shows in an X11 window of its own.
 
-#include <atomic>
-#include <string_view>
-#include <mutex>
-
 #include <gst/video/videooverlay.h>
+
+#include <atomic>
+#include <mutex>
+#include <string_view>
 
 #include "os/linux/x11_desktop.h"
 #include "os/os.h"
 #include "platform/filters/renderer_facets.h"
+#include "platform/gst/captures.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/outputs.h"
-#include "platform/gst/captures.h"
 #include "platform/gst/pipeline_playback.h"
 
 namespace platform::gst {
@@ -49,7 +49,9 @@ class VideoRenderer final : public GstFilter {
     if (!windowless && IsEqualGUID(riid, IID_IVideoWindow)) return static_cast<IVideoWindow*>(&window_);
     return nullptr;
   }
-  bool Accepts(const BasePin&, const MediaType& type) const override { return IsVideo(type) && type.sub == subtypes::kI420; }
+  bool Accepts(const BasePin&, const MediaType& type) const override {
+    return IsVideo(type) && type.sub == subtypes::kI420;
+  }
 
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
@@ -61,9 +63,12 @@ class VideoRenderer final : public GstFilter {
     // The picture fills the video window: scaled here, as the X server scales nothing.
     const bool scaled = !pictures && std::string_view(display_sink) == "ximagesink";
     std::vector<const char*> factories = {"queue", "videoconvert"};
-    if (pictures) factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else if (scaled) factories.insert(factories.end(), {"videoscale", "capsfilter", display_sink});
-    else factories.push_back(display_sink);
+    if (pictures)
+      factories.insert(factories.end(), {"capsfilter", "appsink"});
+    else if (scaled)
+      factories.insert(factories.end(), {"videoscale", "capsfilter", display_sink});
+    else
+      factories.push_back(display_sink);
     chain_ = AddChain(factories);
     if (chain_.empty()) return;
     GstElement* sink = chain_.back();
@@ -94,8 +99,9 @@ class VideoRenderer final : public GstFilter {
     if (vod::os::x11::Desktop* desktop = vod::os::x11::TheDesktop()) {
       const filters::VideoWindowFacet::Placement placed = window_.Where();
       const HWND parent = windowless ? windowless_.ClippingWindow() : reinterpret_cast<HWND>(placed.owner);
-      const RECT rect = windowless ? windowless_.Destination()
-                                   : RECT{placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
+      const RECT rect = windowless
+                            ? windowless_.Destination()
+                            : RECT{placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
       if (parent && !child_) {
         child_ = desktop->CreateChild(parent, rect);
         if (overlay_) gst_video_overlay_set_window_handle(overlay_, reinterpret_cast<guintptr>(child_));
@@ -136,7 +142,7 @@ class VideoRenderer final : public GstFilter {
   GstVideoOverlay* overlay_ = nullptr;  // the sink, where it draws into a window of ours
   HWND child_ = nullptr;                // that window
   RECT child_rect_{};
-  GstElement* size_ = nullptr;          // the caps filter that gives the pictures the window's size
+  GstElement* size_ = nullptr;  // the caps filter that gives the pictures the window's size
   PictureCapture picture_{TheOutputs().picture_file, [this] { return Playback() ? Playback()->Origin() : 0; }};
 };
 

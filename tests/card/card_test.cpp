@@ -123,16 +123,20 @@ bool Card::started_ = false;
 
 struct CardCase {
   const char* file;
-  int mode;             // the MPEG output mode handed to OpenFileRm
-  double track0_hz;     // what the card (or, in mode 4, the sound renderer) plays first
-  double track1_hz;     // after SelectAudioChannelRm(1); 0 where the file has one track
+  int mode;          // the MPEG output mode handed to OpenFileRm
+  double track0_hz;  // what the card (or, in mode 4, the sound renderer) plays first
+  double track1_hz;  // after SelectAudioChannelRm(1); 0 where the file has one track
 };
 
 // Modes 1 and 2 route tracks to the card splitter, in stream order; mode 3 through the switcher, whose
 // first input takes the last stream; mode 4 in stream order to the sound renderer.
 const CardCase kCases[] = {
-    {"long_two_tracks.vob", 1, 440, 880}, {"long_two_tracks.vob", 2, 440, 880}, {"long_two_tracks.vob", 3, 880, 440},
-    {"long_two_tracks.vob", 4, 440, 880}, {"untagged.mp3", 1, 440, 0},           {"tone.wav", 1, 440, 0},
+    {"long_two_tracks.vob", 1, 440, 880},
+    {"long_two_tracks.vob", 2, 440, 880},
+    {"long_two_tracks.vob", 3, 880, 440},
+    {"long_two_tracks.vob", 4, 440, 880},
+    {"untagged.mp3", 1, 440, 0},
+    {"tone.wav", 1, 440, 0},
     {"clip.avi", 1, 440, 0},
 };
 

@@ -32,7 +32,8 @@ std::string started_display;
 
 // What plays is heard through a capture of this process.
 std::string CapturePath() {
-  return (std::filesystem::temp_directory_path() / ("vodengine-desktop-" + std::to_string(::getpid()) + ".wav")).string();
+  return (std::filesystem::temp_directory_path() / ("vodengine-desktop-" + std::to_string(::getpid()) + ".wav"))
+      .string();
 }
 
 bool StartEngine(std::string& error) {
@@ -134,7 +135,8 @@ TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
   EXPECT_NEAR(GetMediaLengthRm(), c.length_ms, 100);
   PlayFileRm();
   // Timed from the first sound, as a person would.
-  for (int tries = 0; tries < 100 && Captured().Seconds() < 0.2; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int tries = 0; tries < 100 && Captured().Seconds() < 0.2; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const auto wall_before = std::chrono::steady_clock::now();
   const int position_before = GetPositionRm();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));

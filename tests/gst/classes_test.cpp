@@ -14,8 +14,7 @@ namespace gsttest {
 namespace {
 
 TEST_F(Playback, EveryClassOfTheCatalogueIsRegisteredUnderTheEnginesIdentifier) {
-  const std::set<std::string> missing = {"CardFilter", "FallbackVideoDecoder1", "FallbackVideoDecoder2",
-                                         "FallbackTee"};
+  const std::set<std::string> missing = {"CardFilter", "FallbackVideoDecoder1", "FallbackVideoDecoder2", "FallbackTee"};
   for (const vod::NamedClass& named : vod::CatalogueClasses()) {
     const bool registered = platform::com::Classes().Find(*named.clsid) != nullptr;
     EXPECT_EQ(registered, !missing.count(named.name)) << named.name;

@@ -28,7 +28,8 @@ std::string TestNameOf(const std::string& file) {
 // One installation per process, chosen as a host's environment would choose it.
 void Playback::SetUpTestSuite() {
   if (!capture_path_.empty()) return;
-  capture_path_ = (std::filesystem::temp_directory_path() / ("vodengine-capture-" + std::to_string(::getpid()) + ".wav")).string();
+  capture_path_ =
+      (std::filesystem::temp_directory_path() / ("vodengine-capture-" + std::to_string(::getpid()) + ".wav")).string();
   ::setenv("VODENGINE_INSTALLATION", "gst", 1);
   ::setenv("VODENGINE_HEADLESS", "1", 1);
   ::setenv("VODENGINE_AUDIO_OUT", capture_path_.c_str(), 1);

@@ -22,21 +22,29 @@ constexpr double kFrequencyTolerance = 8.0;
 
 struct FileCase {
   const char* name;
-  int tracks;          // what GetAudioTrackRm reports after the open
-  int length_ms;       // the file's duration
-  double heard_hz;     // the tone of the track that plays as track 0
+  int tracks;       // what GetAudioTrackRm reports after the open
+  int length_ms;    // the file's duration
+  double heard_hz;  // the tone of the track that plays as track 0
 };
 
 // Track 0 is the last audio stream of a program stream: the switcher's first input takes the
 // demultiplexer's last audio output. MP3 and WAV graphs leave the track count as the last open left it,
 // which after InitDriverRm is 0.
 const FileCase kFiles[] = {
-    {"one_track.mpg", 1, 3000, 440},    {"two_tracks.vob", 2, 3000, 880},  {"three_tracks.vob", 3, 3000, 1320},
-    {"videocd.dat", 1, 3000, 440},      {"tagged.mp3", 0, 3000, 440},      {"untagged.mp3", 0, 3000, 440},
-    {"tone.mp2", 0, 3000, 440},         {"tone.wav", 0, 3000, 440},
+    {"one_track.mpg", 1, 3000, 440},
+    {"two_tracks.vob", 2, 3000, 880},
+    {"three_tracks.vob", 3, 3000, 1320},
+    {"videocd.dat", 1, 3000, 440},
+    {"tagged.mp3", 0, 3000, 440},
+    {"untagged.mp3", 0, 3000, 440},
+    {"tone.mp2", 0, 3000, 440},
+    {"tone.wav", 0, 3000, 440},
     // One track each: the AVI, RealMedia, Windows Media and Matroska recipes set the count to 1.
-    {"clip.avi", 1, 3040, 440},         {"clip.divx", 1, 3040, 440},       {"clip.rm", 1, 3030, 440},
-    {"clip.wmv", 1, 3092, 440},         {"one_track.mkv", 1, 3031, 440},
+    {"clip.avi", 1, 3040, 440},
+    {"clip.divx", 1, 3040, 440},
+    {"clip.rm", 1, 3030, 440},
+    {"clip.wmv", 1, 3092, 440},
+    {"one_track.mkv", 1, 3031, 440},
 };
 
 class EachFile : public Playback, public testing::WithParamInterface<FileCase> {};
@@ -198,7 +206,9 @@ std::pair<int, int> PngSize(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   unsigned char header[24] = {};
   if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return {0, 0};
-  const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  const auto be32 = [&](int at) {
+    return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3];
+  };
   if (std::string(reinterpret_cast<char*>(header + 1), 3) != "PNG") return {0, 0};
   return {be32(16), be32(20)};
 }

@@ -1,9 +1,8 @@
 // What the real installation leaves behind and how it takes bad files: a closed file leaves no object,
 // pipeline, thread or descriptor; a file that is not media gets the recipe's code; a damaged one plays
 // what can be played; and the engine is ready for the next file either way.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -57,8 +56,7 @@ struct BadFile {
 };
 
 const BadFile kBadFiles[] = {
-    {"empty.vob", false},  {"text.vob", false},  {"random.vob", false},
-    {"truncated.vob", true}, {"damaged.vob", true},
+    {"empty.vob", false}, {"text.vob", false}, {"random.vob", false}, {"truncated.vob", true}, {"damaged.vob", true},
 };
 
 class BadInput : public Playback, public testing::WithParamInterface<BadFile> {};

@@ -1,17 +1,16 @@
 #include "os/linux/system_services.h"
 
-#include <cstdint>
-#include <map>
-#include <mutex>
-#include <utility>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "os/linux/files.h"
 #include "os/linux/tone.h"
@@ -69,8 +68,9 @@ class RegistryStore {
       if (first == std::string::npos || second == first) continue;
       char* end = nullptr;
       const unsigned long value = std::strtoul(line.c_str() + second + 1, &end, 10);
-      if (end && *end == '\0') values_[{line.substr(0, first), line.substr(first + 1, second - first - 1)}] =
-          static_cast<std::uint32_t>(value);
+      if (end && *end == '\0')
+        values_[{line.substr(0, first), line.substr(first + 1, second - first - 1)}] =
+            static_cast<std::uint32_t>(value);
     }
   }
 
@@ -101,7 +101,9 @@ RegistryStore& Registry() {
 class StoredRegistryKey final : public RegistryKey {
  public:
   explicit StoredRegistryKey(std::string path) : path_(std::move(path)) {}
-  bool WriteDword(const std::string& name, std::uint32_t value) override { return Registry().Write(path_, name, value); }
+  bool WriteDword(const std::string& name, std::uint32_t value) override {
+    return Registry().Write(path_, name, value);
+  }
 
  private:
   std::string path_;

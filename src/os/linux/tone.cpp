@@ -32,8 +32,8 @@ bool PlayTone(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
       gst_object_unref(pipeline);
       continue;
     }
-    const int buffers = static_cast<int>((static_cast<std::uint64_t>(duration_ms) * kRate / 1000 + kSamplesPerBuffer - 1) /
-                                         kSamplesPerBuffer);
+    const int buffers = static_cast<int>(
+        (static_cast<std::uint64_t>(duration_ms) * kRate / 1000 + kSamplesPerBuffer - 1) / kSamplesPerBuffer);
     g_object_set(source, "freq", static_cast<double>(frequency_hz), "num-buffers", buffers, "samplesperbuffer",
                  kSamplesPerBuffer, nullptr);
     gst_bin_add_many(GST_BIN(pipeline), source, convert, sink, nullptr);

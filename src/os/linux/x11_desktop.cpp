@@ -111,8 +111,8 @@ class X11Desktop final : public Desktop {
   }
 
   HWND CreateChild(HWND parent, const RECT& rect) override {
-    const Window window = NewWindow(Xid(parent), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                                    false);
+    const Window window =
+        NewWindow(Xid(parent), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, false);
     Place(Handle(window), rect);
     return Handle(window);
   }
@@ -155,10 +155,9 @@ class X11Desktop final : public Desktop {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
     attributes.override_redirect = borderless ? True : False;
-    const Window window =
-        XCreateWindow(display_, parent, x, y, static_cast<unsigned>(width > 0 ? width : 1),
-                      static_cast<unsigned>(height > 0 ? height : 1), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixel | CWOverrideRedirect, &attributes);
+    const Window window = XCreateWindow(display_, parent, x, y, static_cast<unsigned>(width > 0 ? width : 1),
+                                        static_cast<unsigned>(height > 0 ? height : 1), 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
     XSync(display_, False);
     return window;
   }
