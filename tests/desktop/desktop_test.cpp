@@ -48,13 +48,18 @@ bool StartEngine(std::string& error) {
   return true;
 }
 
+// The installation keeps its connection to the server it started on, so the server lives as long as the
+// process: several suites share it, and it stops after the last test (the server's destructor).
 class TwoMonitors : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string error;
-    if (!server_.Start(XServer::Monitors::Two, error) || !StartEngine(error)) skip_ = error;
+    static const std::string error = [] {
+      std::string why;
+      if (!server_.Start(XServer::Monitors::Two, why) || !StartEngine(why)) return why;
+      return std::string();
+    }();
+    skip_ = error;
   }
-  static void TearDownTestSuite() { server_.Stop(); }
   void SetUp() override {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
     display_ = server_.Display();
@@ -176,7 +181,6 @@ class OneMonitor : public testing::Test {
     }
     if (!server_.Start(XServer::Monitors::One, error) || !StartEngine(error)) skip_ = error;
   }
-  static void TearDownTestSuite() { server_.Stop(); }
   void SetUp() override {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
   }
