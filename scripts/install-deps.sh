@@ -3,7 +3,7 @@
 # `--windows` adds the cross toolchain and Wine for the Windows product.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev ffmpeg xvfb xauth python3 graphviz
   # The GStreamer installation: the runtime and what its filters are made of.
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-alsa

@@ -26,15 +26,13 @@ std::string PinName(IPin* pin) {
   return vod::os::WideToAnsi(info.achName);
 }
 
+std::string IdentifierText(const GUID& guid);
+
 std::string ClassText(IBaseFilter* filter) {
   CLSID clsid{};
   if (filter->GetClassID(&clsid) != S_OK) return "?";
   if (const char* role = vod::ClassRoleName(clsid)) return role;
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                static_cast<unsigned>(clsid.Data1), clsid.Data2, clsid.Data3, clsid.Data4[0], clsid.Data4[1],
-                clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5], clsid.Data4[6], clsid.Data4[7]);
-  return text;
+  return IdentifierText(clsid);
 }
 
 std::vector<vod::ComPtr<IBaseFilter>> Filters(IGraphBuilder* graph) {
@@ -55,31 +53,119 @@ std::vector<vod::ComPtr<IPin>> Pins(IBaseFilter* filter) {
   return pins;
 }
 
+
+// The published major types by name; anything else by its identifier.
+std::string IdentifierText(const GUID& guid) {
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
+                guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  return text;
+}
+
+std::string MajorText(const GUID& major) {
+  if (IsEqualGUID(major, MEDIATYPE_Video)) return "Video";
+  if (IsEqualGUID(major, MEDIATYPE_Audio)) return "Audio";
+  if (IsEqualGUID(major, MEDIATYPE_Stream)) return "Stream";
+  return IdentifierText(major);
+}
+
+// Quotes and backslashes escaped, for a quoted string of DOT or JSON.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += code;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string GraphReport(IGraphBuilder* graph) {
-  if (!graph) return "  (no graph)\n";
-  std::ostringstream out;
+GraphModel ReadGraph(IGraphBuilder* graph) {
+  GraphModel model;
+  if (!graph) return model;
+  model.exists = true;
   const auto filters = Filters(graph);
-  out << "  filters:\n";
-  for (const auto& f : filters) out << "    \"" << FilterName(f.Get()) << "\"  " << ClassText(f.Get()) << "\n";
-  out << "  connections:\n";
+  for (const auto& f : filters) model.filters.push_back({FilterName(f.Get()), ClassText(f.Get())});
   for (const auto& f : filters) {
     for (const auto& pin : Pins(f.Get())) {
       PIN_DIRECTION direction{};
       vod::ComPtr<IPin> peer;
       if (pin->QueryDirection(&direction) != S_OK || direction != PINDIR_OUTPUT) continue;
       if (pin->ConnectedTo(peer.Put()) != S_OK) continue;
+      GraphModel::Connection connection{FilterName(f.Get()), PinName(pin.Get()), "?", PinName(peer.Get()), "?", "?"};
       PIN_INFO peer_info{};
-      std::string peer_filter = "?";
       if (peer->QueryPinInfo(&peer_info) == S_OK && peer_info.pFilter) {
-        peer_filter = FilterName(peer_info.pFilter);
+        connection.to_filter = FilterName(peer_info.pFilter);
         peer_info.pFilter->Release();
       }
-      out << "    \"" << FilterName(f.Get()) << "\".\"" << PinName(pin.Get()) << "\" -> \"" << peer_filter
-          << "\".\"" << PinName(peer.Get()) << "\"\n";
+      AM_MEDIA_TYPE type{};
+      if (pin->ConnectionMediaType(&type) == S_OK) {
+        connection.major = MajorText(type.majortype);
+        connection.subtype = IdentifierText(type.subtype);
+        CoTaskMemFree(type.pbFormat);
+        if (type.pUnk) type.pUnk->Release();
+      }
+      model.connections.push_back(std::move(connection));
     }
   }
+  return model;
+}
+
+std::string GraphText(const GraphModel& graph) {
+  if (!graph.exists) return "  (no graph)\n";
+  std::ostringstream out;
+  out << "  filters:\n";
+  for (const auto& f : graph.filters) out << "    \"" << f.name << "\"  " << f.class_name << "\n";
+  out << "  connections:\n";
+  for (const auto& c : graph.connections)
+    out << "    \"" << c.from_filter << "\".\"" << c.from_pin << "\" -> \"" << c.to_filter << "\".\"" << c.to_pin
+        << "\"\n";
+  return out.str();
+}
+
+std::string GraphDot(const GraphModel& graph) {
+  std::ostringstream out;
+  out << "digraph graph_built {\n  rankdir=LR;\n  node [shape=box, fontname=\"sans\"];\n";
+  for (std::size_t i = 0; i < graph.filters.size(); ++i)
+    out << "  f" << i << " [label=\"" << Escaped(graph.filters[i].name) << "\\n" << Escaped(graph.filters[i].class_name)
+        << "\"];\n";
+  const auto node = [&](const std::string& name) {
+    for (std::size_t i = 0; i < graph.filters.size(); ++i)
+      if (graph.filters[i].name == name) return "f" + std::to_string(i);
+    return std::string("\"") + Escaped(name) + "\"";
+  };
+  for (const auto& c : graph.connections)
+    out << "  " << node(c.from_filter) << " -> " << node(c.to_filter) << " [label=\"" << Escaped(c.from_pin)
+        << " -> " << Escaped(c.to_pin) << "\\n" << Escaped(c.major) << " " << Escaped(c.subtype) << "\"];\n";
+  out << "}\n";
+  return out.str();
+}
+
+std::string JsonString(const std::string& text) { return "\"" + Escaped(text) + "\""; }
+
+std::string GraphJsonMembers(const GraphModel& graph) {
+  std::ostringstream out;
+  out << "\"filters\": [";
+  for (std::size_t i = 0; i < graph.filters.size(); ++i)
+    out << (i ? ", " : "") << "{\"name\": " << JsonString(graph.filters[i].name)
+        << ", \"class\": " << JsonString(graph.filters[i].class_name) << "}";
+  out << "], \"connections\": [";
+  for (std::size_t i = 0; i < graph.connections.size(); ++i) {
+    const auto& c = graph.connections[i];
+    out << (i ? ", " : "") << "{\"from_filter\": " << JsonString(c.from_filter) << ", \"from_pin\": "
+        << JsonString(c.from_pin) << ", \"to_filter\": " << JsonString(c.to_filter)
+        << ", \"to_pin\": " << JsonString(c.to_pin) << ", \"major\": " << JsonString(c.major)
+        << ", \"subtype\": " << JsonString(c.subtype) << "}";
+  }
+  out << "]";
   return out.str();
 }
 

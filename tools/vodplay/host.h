@@ -33,6 +33,9 @@ void* CreateHostWindow(int width, int height);
 // Lets `ms` milliseconds pass: real time on a real installation (sleeping, or waiting for a key, never
 // spinning), the virtual clock in the simulated one. Returns early with the key pressed meanwhile, else 0.
 int WaitForKey(int ms);
+// Runs Graphviz's dot on `dot_file` to make `picture` in `format` ("png", "svg"); false when dot is not
+// there or fails. The names go to dot as arguments, never through a shell.
+bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture);
 // True when standard output is a terminal, where the progress line redraws itself in place.
 bool OutputIsTerminal();
 

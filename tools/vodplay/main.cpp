@@ -119,11 +119,14 @@ void Note(const std::string& line) { Say(stderr, "vodplay: note: " + line); }
 
 void Complain(const std::string& line) { Say(stderr, "vodplay: " + line); }
 
-void ReportDriver(std::int32_t driver) {
+// Where the lines about the set-up go: with --json, standard output carries the one object only.
+std::FILE* Chatter(const Options& o) { return o.json ? stderr : stdout; }
+
+void ReportDriver(const Options& o, std::int32_t driver) {
   const std::string line =
       "InitDriverRm = " + std::to_string(driver) + " (" + Text(vodplay::InitDriverMeaning(driver)) + ")";
   if (driver < 0) Complain(line);
-  else Say(stdout, line);
+  else Say(Chatter(o), line);
 }
 
 // Options the engine takes without acting on them in this set-up: say so, so that nobody reads an
@@ -139,24 +142,63 @@ void NoteIdleOptions(const Options& o) {
     Note("--watch without --window: there is no host window, so no video window is built in one");
 }
 
+// What --info prints, as one object; the field names are documented in the README and do not change.
+void PrintJson(const Options& o, std::int32_t result, const std::string& recipe, bool detected,
+               const vodplay::GraphModel& graph) {
+  using vodplay::JsonString;
+  std::printf("{\"file\": %s, \"driver_mode\": %s, ", JsonString(o.file).c_str(),
+              JsonString(EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft").c_str());
+  if (detected)
+    std::printf("\"kind\": %d, \"kind_name\": %s, ", static_cast<int>(EngineState.CurrentKind),
+                JsonString(KindName(EngineState.CurrentKind)).c_str());
+  else
+    std::printf("\"kind\": null, \"kind_name\": null, ");
+  std::printf("\"recipe\": %s, \"result\": %d, \"meaning\": %s, \"tracks\": %d, \"length_ms\": %d, ",
+              JsonString(recipe).c_str(), result, JsonString(Text(vodplay::OpenFileMeaning(recipe, result))).c_str(),
+              GetAudioTrackRm(), GetMediaLengthRm());
+  std::printf("%s}\n", vodplay::GraphJsonMembers(graph).c_str());
+}
+
+// The graph as DOT, and rendered beside it when asked and Graphviz is there.
+void WriteDot(const Options& o, const vodplay::GraphModel& graph) {
+  if (std::FILE* file = std::fopen(o.dot_file.c_str(), "w")) {
+    const std::string dot = vodplay::GraphDot(graph);
+    const bool written = std::fwrite(dot.data(), 1, dot.size(), file) == dot.size();
+    if (std::fclose(file) != 0 || !written) Complain("could not write " + o.dot_file);
+  } else {
+    Complain("could not write " + o.dot_file);
+    return;
+  }
+  if (o.render_as.empty()) return;
+  const std::string picture = o.dot_file.substr(0, o.dot_file.rfind('.')) + "." + o.render_as;
+  if (vodplay::RenderDot(o.dot_file, o.render_as, picture)) Note("graph drawn in " + picture);
+  else Note("the graph was not drawn: Graphviz's dot is not installed (the DOT file is " + o.dot_file + ")");
+}
+
 void PrintInfo(const Options& o, std::int32_t result) {
   const bool detected = result != vodplay::kNoSuchFile;
   const std::string recipe = RecipeThatRan(result, o.MpegOutputMode());
-  std::printf("file:         %s\n", o.file.c_str());
-  std::printf("driver mode:  %s\n", EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft");
-  if (detected)
-    std::printf("media kind:   %d (%s)\n", static_cast<int>(EngineState.CurrentKind),
-                KindName(EngineState.CurrentKind));
-  else
-    std::printf("media kind:   not detected\n");
-  std::printf("recipe:       %s\n", recipe.c_str());
-  std::printf("result:       %d\n", result);
-  std::printf("meaning:      %s\n", Text(vodplay::OpenFileMeaning(recipe, result)).c_str());
-  std::printf("audio tracks: %d\n", GetAudioTrackRm());
-  std::printf("audio:        %s\n", CurrentAudioChoice().c_str());
-  std::printf("volume:       %d\n", EngineState.Volume);
-  std::printf("length:       %d ms\n", GetMediaLengthRm());
-  std::printf("graph:\n%s", vodplay::GraphReport(EngineState.Graph.Get()).c_str());
+  const vodplay::GraphModel graph = vodplay::ReadGraph(EngineState.Graph.Get());
+  if (o.json) {
+    PrintJson(o, result, recipe, detected, graph);
+  } else {
+    std::printf("file:         %s\n", o.file.c_str());
+    std::printf("driver mode:  %s\n", EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft");
+    if (detected)
+      std::printf("media kind:   %d (%s)\n", static_cast<int>(EngineState.CurrentKind),
+                  KindName(EngineState.CurrentKind));
+    else
+      std::printf("media kind:   not detected\n");
+    std::printf("recipe:       %s\n", recipe.c_str());
+    std::printf("result:       %d\n", result);
+    std::printf("meaning:      %s\n", Text(vodplay::OpenFileMeaning(recipe, result)).c_str());
+    std::printf("audio tracks: %d\n", GetAudioTrackRm());
+    std::printf("audio:        %s\n", CurrentAudioChoice().c_str());
+    std::printf("volume:       %d\n", EngineState.Volume);
+    std::printf("length:       %d ms\n", GetMediaLengthRm());
+    std::printf("graph:\n%s", vodplay::GraphText(graph).c_str());
+  }
+  if (!o.dot_file.empty()) WriteDot(o, graph);
 }
 
 // --- The progress line ---------------------------------------------------------------------------------
@@ -345,7 +387,7 @@ void ReportOutputs(const Options& o, const Outputs& written) {
 
 int Run(Options o) {
   vodplay::StartHost(o.host);
-  Say(stdout, vodplay::InstallationSummary());
+  Say(Chatter(o), vodplay::InstallationSummary());
   // On a desktop the player is the host: its own window shows the picture, as watch mode puts it there.
   if (o.window_width == 0 && !o.watch && vodplay::OnDisplay()) {
     o.window_width = kDesktopWindowWidth;
@@ -358,7 +400,7 @@ int Run(Options o) {
     return vodplay::kEngineRefused;
   }
   const std::int32_t driver = InitDriverRm();
-  ReportDriver(driver);
+  ReportDriver(o, driver);
   if (driver < 0) {
     vodplay::StopHost();
     return vodplay::kEngineRefused;

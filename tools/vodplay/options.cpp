@@ -88,6 +88,10 @@ constexpr OptionRule kRules[] = {
     {"--info", false, [](Options& o, std::string_view) { o.info = true; return std::string(); }},
     {"--watch", false, [](Options& o, std::string_view) { o.watch = true; return std::string(); }},
     {"--quiet", false, [](Options& o, std::string_view) { o.quiet = true; return std::string(); }},
+    {"--json", false, [](Options& o, std::string_view) { o.json = o.info = true; return std::string(); }},
+    {"--dot", true, [](Options& o, std::string_view v) { o.info = true; return ReadPath(v, o.dot_file); }},
+    {"--png", false, [](Options& o, std::string_view) { o.render_as = "png"; return std::string(); }},
+    {"--svg", false, [](Options& o, std::string_view) { o.render_as = "svg"; return std::string(); }},
     {"--card", false, [](Options& o, std::string_view) { o.host.with_card = true; return std::string(); }},
     {"--headless", false, [](Options& o, std::string_view) { o.host.headless = true; return std::string(); }},
     {"--mode", true, [](Options& o, std::string_view v) { return ReadOptional(v, kAnyInt32, o.mode); }},
@@ -192,6 +196,9 @@ constexpr std::string_view kOptionsText =
     "  --audio-out F     write the sound played to the WAV file F, where the installation can\n"
     "  --picture-out F   write a picture of the host window halfway through to the PNG file F\n"
     "  --quiet           no progress line\n"
+    "  --json            print what --info prints as one JSON object (implies --info)\n"
+    "  --dot F.dot       write the built graph as Graphviz DOT to F.dot (implies --info)\n"
+    "  --png, --svg      with --dot, render F.dot to F.png or F.svg where Graphviz's dot is installed\n"
     "  -h, --help        this text\n"
     "  --                the next argument is FILE, even when it starts with -\n"
     "\n"
@@ -228,6 +235,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       return Refuse(std::move(wrong));
     }
   }
+  if (!line.options.render_as.empty() && line.options.dot_file.empty())
+    return Refuse("--" + line.options.render_as + ": renders the --dot file, and no --dot was given");
   if (files.empty()) return Refuse("no FILE given");
   if (files.size() > 1)
     return Refuse("one FILE at a time: " + Quoted(files[0]) + " and " + Quoted(files[1]) + " given");

@@ -24,6 +24,9 @@ struct Options {
   bool info = false;
   bool watch = false;
   bool quiet = false;
+  bool json = false;         // --json: the --info report as one JSON object
+  std::string dot_file;      // --dot FILE: the built graph as Graphviz DOT
+  std::string render_as;     // --png or --svg: the DOT file rendered beside it, with dot
   std::optional<std::int32_t> mode;  // the MPEG output mode; unset, OpenFileRm gets 1
   std::optional<std::int32_t> volume;
   std::optional<std::int32_t> track;

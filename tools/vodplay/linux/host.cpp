@@ -1,5 +1,7 @@
 // vodplay on Linux: the engine runs on the installation that libvodengine.so would start.
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #ifdef VOD_HAVE_GSTREAMER
 #include "platform/gst/installation.h"
 #endif
+
+extern char** environ;
 
 namespace vodplay {
 
@@ -133,6 +137,15 @@ int WaitForKey(int ms) {
   unsigned char c = 0;
   if (poll(&fd, 1, ms) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
   return 0;
+}
+
+bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture) {
+  const std::string type = "-T" + format;
+  const char* argv[] = {"dot", type.c_str(), dot_file.c_str(), "-o", picture.c_str(), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, "dot", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool OutputIsTerminal() { return isatty(STDOUT_FILENO); }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <conio.h>
 #include <io.h>
+#include <process.h>
 
 #include <cstdio>
 
@@ -61,6 +62,15 @@ std::string InstallationName() { return "windows"; }
 
 // DirectShow's renderers open windows of their own where the host gives none.
 bool OnDisplay() { return false; }
+
+// Arguments reach a child process through one command line there, which a file name could change.
+bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture) {
+  const std::string type = "-T" + format;
+  const intptr_t status =
+      _spawnlp(_P_WAIT, "dot", "dot", type.c_str(), ("\"" + dot_file + "\"").c_str(), "-o", ("\"" + picture + "\"").c_str(),
+               nullptr);
+  return status == 0;
+}
 
 std::string InstallationSummary() { return "installation: the system's COM and DirectShow"; }
 
