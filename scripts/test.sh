@@ -9,5 +9,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 bash scripts/gen-media.sh build/media
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The engine installed, and an example host built against the install.
+bash scripts/example-check.sh build
 # The Windows product: the 32-bit DLL built with mingw-w64 and run under Wine.
 bash scripts/windows-check.sh
