@@ -25,6 +25,13 @@ run() {
   fi
 }
 
+if [[ -f $prefix/share/man/man1/vodplay.1 ]] && grep -q -- "--help" "$prefix/share/man/man1/vodplay.1"; then
+  echo "ok   vodplay's manual page is installed, made from its --help text"
+else
+  echo "FAIL no manual page for vodplay under $prefix/share/man/man1"
+  status=1
+fi
+
 PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c11 -Wall -Wextra -o "$work/play-pkg-config" examples/play.c \
   $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vodengine)
 run pkg-config "$work/play-pkg-config"

@@ -40,6 +40,27 @@ else
   echo "FAIL vodengine.dll imports other DLLs: $(echo ${foreign:-none at all})"
   status=1
 fi
+# A host links with the import library: the example, built with mingw-w64, imports the undecorated names.
+example=$build/play.exe
+i686-w64-mingw32-gcc -std=c11 -Wall -Iinclude examples/play.c -L"$build" -lvodengine -o "$example"
+example_imports=$(i686-w64-mingw32-objdump -p "$example" | sed -n '/DLL Name: vodengine.dll/,/^$/p' |
+  sed -nE 's/^\s+[0-9a-f]+\s+[0-9]+\s+(\S+)$/\1/p' | sort)
+expected_imports=$(printf '%s\n' InitDriverRm FreeDriverRm OpenFileRm CloseFileRm PlayFileRm GetMediaStateRm \
+  GetMediaLengthRm GetPositionRm GetAudioTrackRm | sort)
+if [[ "$example_imports" == "$expected_imports" ]]; then
+  echo "ok   examples/play.c links with the import library and imports the undecorated names"
+else
+  echo "FAIL the example's imports from vodengine.dll: $(echo $example_imports)"
+  status=1
+fi
+# What Windows shows in the file's properties.
+version=$(i686-w64-mingw32-strings -el "$dll")
+if grep -qx "FileDescription" <<<"$version" && grep -qx "ProductName" <<<"$version"; then
+  echo "ok   vodengine.dll carries a version resource: $(grep -A1 -x FileVersion <<<"$version" | tail -1)"
+else
+  echo "FAIL vodengine.dll has no version resource"
+  status=1
+fi
 ((status == 0)) || exit 1
 
 bash scripts/gen-media.sh "$build/media"
