@@ -163,6 +163,23 @@ if [[ -f "$build/vodplay.exe" ]]; then
     fi
   done
   wineserver -w
+  # The deployment check on Wine's own DirectShow: its system filters are there, the vendors' are not,
+  # so no media kind can play and the check says so in its exit status.
+  echo "--- vodplay --check"
+  set +e
+  check=$( (cd "$build" && timeout 120 xvfb-run -a wine vodplay.exe --check) 2>/dev/null | tr -d '\r')
+  check_status=$?
+  set -e
+  for line in "CLSID_VideoMixingRenderer9   yes" "CLSID_InfTee                 missing (0x80040154)" \
+    "PrimaryFileSource            missing (0x80040154)" "some media kinds cannot play here"; do
+    if grep -qF -- "$line" <<<"$check"; then
+      pass "vodplay --check shows: $line"
+    else
+      fail "vodplay --check lacks: $line; it printed: $(echo $check)"
+    fi
+  done
+  ((check_status != 0)) && pass "vodplay --check exits non-zero" || fail "vodplay --check exited 0"
+  wineserver -w
 else
   fail "vodplay.exe was not built"
 fi

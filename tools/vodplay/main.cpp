@@ -16,6 +16,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/recipe_dispatch.h"
+#include "deployment_check.h"
 #include "graph_report.h"
 #include "host.h"
 #include "options.h"
@@ -393,6 +394,14 @@ int Run(Options o) {
     o.window_width = kDesktopWindowWidth;
     o.window_height = kDesktopWindowHeight;
     o.watch = true;
+  }
+  // The check runs on whatever serves, even nothing, so that an integrator sees what is missing.
+  if (o.check) {
+    InitDriverRm();  // enters the COM apartment the creations need
+    const bool all_play = vodplay::RunDeploymentCheck();
+    FreeDriverRm();
+    vodplay::StopHost();
+    return all_play ? vodplay::kPlayedToTheEnd : vodplay::kEngineRefused;
   }
   // The environment named no installation: nothing could play, and the reason was given already.
   if (vodplay::InstallationName().empty()) {

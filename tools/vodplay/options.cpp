@@ -88,6 +88,7 @@ constexpr OptionRule kRules[] = {
     {"--info", false, [](Options& o, std::string_view) { o.info = true; return std::string(); }},
     {"--watch", false, [](Options& o, std::string_view) { o.watch = true; return std::string(); }},
     {"--quiet", false, [](Options& o, std::string_view) { o.quiet = true; return std::string(); }},
+    {"--check", false, [](Options& o, std::string_view) { o.check = true; return std::string(); }},
     {"--json", false, [](Options& o, std::string_view) { o.json = o.info = true; return std::string(); }},
     {"--dot", true, [](Options& o, std::string_view v) { o.info = true; return ReadPath(v, o.dot_file); }},
     {"--png", false, [](Options& o, std::string_view) { o.render_as = "png"; return std::string(); }},
@@ -174,7 +175,7 @@ std::string RecipeCodeLines(std::string_view recipe) {
 }
 
 constexpr std::string_view kOptionsText =
-    "usage: vodplay [options] [--] FILE\n"
+    "usage: vodplay [options] [--] FILE\n       vodplay --check\n"
     "Plays FILE through the engine's exports as the installation's host does.\n"
     "\n"
     "options:\n"
@@ -196,6 +197,9 @@ constexpr std::string_view kOptionsText =
     "  --audio-out F     write the sound played to the WAV file F, where the installation can\n"
     "  --picture-out F   write a picture of the host window halfway through to the PNG file F\n"
     "  --quiet           no progress line\n"
+    "  --check           list the classes the recipes use, whether this machine can create each, and\n"
+    "                    which recipe of which media kind and mode can be built here (no FILE); exits 1\n"
+    "                    when a media kind cannot play in the mode this machine runs in\n"
     "  --json            print what --info prints as one JSON object (implies --info)\n"
     "  --dot F.dot       write the built graph as Graphviz DOT to F.dot (implies --info)\n"
     "  --png, --svg      with --dot, render F.dot to F.png or F.svg where Graphviz's dot is installed\n"
@@ -237,6 +241,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (!line.options.render_as.empty() && line.options.dot_file.empty())
     return Refuse("--" + line.options.render_as + ": renders the --dot file, and no --dot was given");
+  if (line.options.check) {
+    if (!files.empty()) return Refuse("--check takes no FILE: " + Quoted(files.front()) + " given");
+    return line;
+  }
   if (files.empty()) return Refuse("no FILE given");
   if (files.size() > 1)
     return Refuse("one FILE at a time: " + Quoted(files[0]) + " and " + Quoted(files[1]) + " given");

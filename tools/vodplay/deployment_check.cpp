@@ -1,0 +1,114 @@
+#include "deployment_check.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "com_ptr.h"
+#include "engine/recipe_dispatch.h"
+#include "graph/catalogue.h"
+
+namespace vodplay {
+
+namespace {
+
+// A requirement is met by any one of its classes (a recipe's second choices).
+using Requirement = std::vector<const char*>;
+
+// The classes each recipe creates, by the catalogue's names; the video windows of the software recipes
+// take whichever renderer can be made.
+const std::map<std::string, std::vector<Requirement>>& RecipeNeeds() {
+  const Requirement window = {"CLSID_VideoMixingRenderer9", "CLSID_VideoMixingRenderer", "CLSID_VideoRenderer"};
+  const Requirement sound = {"CLSID_DSoundRender"};
+  static const std::map<std::string, std::vector<Requirement>> needs = {
+      {"BuildMpegSoft", {{"PrimaryFileSource"}, {"MainConceptDemux"}, {"ElecardVideoDecoder"}, {"CLSID_InfTee"},
+                         window, {"StreamSwitcher"}, {"AudioDecoderFilter"}, {"ChannelSelector"}, sound}},
+      {"BuildMpegCardDirect", {{"PrimaryFileSource"}, {"CardSplitter"}, {"CardFilter"}}},
+      {"BuildMpegCardPreview", {{"PrimaryFileSource"}, {"CardSplitter"}, {"CardFilter"}, {"CLSID_InfTee", "FallbackTee"},
+                                {"ElecardVideoDecoder", "FallbackVideoDecoder1", "FallbackVideoDecoder2"},
+                                {"CLSID_VideoMixingRenderer", "CLSID_VideoRenderer"}}},
+      {"BuildMpegCardPcm", {{"SecondaryFileSource"}, {"MainConceptDemux"}, {"CLSID_InfTee"}, {"StreamSwitcher"},
+                            {"PcmSwapper"}, {"CardFilter"}, {"ElecardVideoDecoder"}, {"CLSID_VideoRenderer"}}},
+      {"BuildMpegCardDirectSound", {{"SecondaryFileSource"}, {"MainConceptDemux"}, {"CLSID_InfTee"}, {"StreamSwitcher"},
+                                    sound, {"CardFilter"}, {"ElecardVideoDecoder"}, {"CLSID_VideoRenderer"}}},
+      {"BuildMp3Soft", {{"PrimaryFileSource"}, {"CLSID_MPEG1Splitter"}, {"AudioDecoderFilter"}, sound}},
+      {"BuildMp3Card", {{"PrimaryFileSource"}, {"CLSID_MPEG1Splitter"}, {"AudioDecoderFilter"}, {"PcmSwapper"},
+                        {"CardFilter"}}},
+      {"BuildWavSoft", {{"SecondaryFileSource"}, {"CLSID_WAVEParser"}, sound}},
+      {"BuildWavCard", {{"SecondaryFileSource"}, {"CLSID_WAVEParser"}, {"PcmSwapper"}, {"CardFilter"}}},
+      {"BuildAviSoft", {{"PrimaryFileSource"}, {"DivxSplitter"}, {"DivxVideoDecoder"}, {"CLSID_InfTee"}, window,
+                        {"AudioDecoderFilter"}, {"ChannelSelector"}, sound}},
+      {"BuildAviCard", {{"PrimaryFileSource"}, {"DivxSplitter"}, {"CardFilter"}, {"AudioDecoderFilter"},
+                        {"PcmSwapper"}, {"CLSID_InfTee"}, {"DivxVideoDecoder"}, window}},
+      {"BuildRealSoft", {{"PrimaryFileSource"}, {"RealMediaSplitter"}, {"RealVideoDecoder"}, {"CLSID_InfTee"},
+                         window, {"RealAudioDecoder"}, {"ChannelSelector"}, sound}},
+      {"BuildWmvSoft", {{"CLSID_WMAsfReader"}, {"CLSID_DMOWrapperFilter"}, {"ChannelSelector"}, sound,
+                        {"CLSID_InfTee"}, window}},
+      {"BuildMkvSoft", {{"MatroskaSource"}, {"RealVideoDecoder", "DivxVideoDecoder"}, {"CLSID_InfTee"}, window,
+                        {"StreamSwitcher"}, {"MatroskaAudioDecoder"}, {"ChannelSelector"}, sound}},
+  };
+  return needs;
+}
+
+// Whether the installation creates the class, asked for as the engine asks for it.
+HRESULT TryCreate(const vod::NamedClass& named) {
+  const std::string name = named.name;
+  DWORD context = CLSCTX_INPROC_SERVER;
+  const IID* iid = &IID_IBaseFilter;
+  if (name == "CLSID_FilterGraph") iid = &IID_IGraphBuilder;
+  if (name == "CLSID_SystemClock") iid = &IID_IReferenceClock;
+  if (name == "CardFilter") context = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+  vod::ComPtr<IUnknown> made;
+  return CoCreateInstance(*named.clsid, nullptr, context, *iid, made.PutVoid());
+}
+
+const char* const kKindNames[] = {"Other", "Vob", "Mpg", "Dat", "Wmv", "Avi", "Wav", "Mp3", "Rm", "Divx", "Mkv"};
+
+}  // namespace
+
+bool RunDeploymentCheck() {
+  std::map<std::string, bool> creatable;
+  std::printf("classes:\n");
+  bool card = false;
+  for (const vod::NamedClass& named : vod::CatalogueClasses()) {
+    const HRESULT hr = TryCreate(named);
+    creatable[named.name] = hr == S_OK;
+    if (std::string(named.name) == "CardFilter") card = hr == S_OK;
+    std::printf("  %-28s %s", named.name, hr == S_OK ? "yes" : "missing");
+    if (hr != S_OK) std::printf(" (0x%08X)", static_cast<unsigned>(hr));
+    std::printf("\n");
+  }
+  const auto first_missing = [&](const std::string& recipe) -> std::string {
+    const auto needs = RecipeNeeds().find(recipe);
+    if (needs == RecipeNeeds().end()) return "(no recipe)";
+    for (const Requirement& requirement : needs->second) {
+      bool met = false;
+      for (const char* name : requirement) met = met || creatable[name];
+      if (!met) return requirement.front();
+    }
+    return "";
+  };
+  std::printf("recipes (this machine is running in: %s mode):\n", card ? "card" : "soft");
+  bool all_play = true;
+  for (int kind = 0; kind <= 10; ++kind) {
+    for (const vod::DriverMode mode : {vod::DriverMode::Soft, vod::DriverMode::Card}) {
+      // Program streams in card mode have one recipe per MPEG output mode.
+      const int outputs = mode == vod::DriverMode::Card && kind <= 3 ? 4 : 1;
+      for (int output = 1; output <= outputs; ++output) {
+        const std::string recipe =
+            vod::ChooseRecipe(static_cast<vod::MediaKind>(kind), mode, output).name;
+        const std::string missing = first_missing(recipe);
+        const bool used = (mode == vod::DriverMode::Card) == card;
+        if (used && !missing.empty()) all_play = false;
+        std::printf("  %-5s %-4s %-26s %s\n", kKindNames[kind], mode == vod::DriverMode::Card ? "card" : "soft",
+                    (recipe + (outputs > 1 ? " (mode " + std::to_string(output) + ")" : "")).c_str(),
+                    missing.empty() ? "can be built" : ("cannot: no " + missing).c_str());
+      }
+    }
+  }
+  std::printf("%s\n", all_play ? "every media kind can play here" : "some media kinds cannot play here");
+  return all_play;
+}
+
+}  // namespace vodplay
