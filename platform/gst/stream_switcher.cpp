@@ -1,7 +1,6 @@
 // The audio stream switcher: one input per track ("Input 1" to "Input 8"), "Out" carrying the one
 // enabled through IAMStreamSelect. Each connected input becomes a branch into an input-selector, made
 // to one PCM format so that switching tracks while playing needs no new negotiation downstream.
-#include <atomic>
 #include <map>
 
 #include "platform/com/journal.h"

@@ -7,8 +7,6 @@
 
 #include <gst/video/videooverlay.h>
 
-#include <atomic>
-#include <mutex>
 #include <string_view>
 
 #include "os/linux/x11_desktop.h"

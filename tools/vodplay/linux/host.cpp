@@ -63,6 +63,11 @@ void ExportOutputs(const HostSettings& settings) {
   if (settings.with_card) ::setenv("VODENGINE_CARD", "1", 1);
 }
 
+// The file's path once the installation has written it: no sound or no window to picture writes none.
+[[maybe_unused]] std::string Written(const std::string& path) {
+  return !path.empty() && std::filesystem::exists(path) ? path : "";
+}
+
 }  // namespace
 
 void StartHost(const HostSettings& settings) {
@@ -98,7 +103,7 @@ std::string InstallationSummary() {
 
 std::string AudioOutput() {
 #ifdef VOD_HAVE_GSTREAMER
-  if (installation == "gst") return platform::gst::AudioOutputPath();
+  if (installation == "gst") return Written(platform::gst::AudioOutputPath());
 #endif
   return "";
 }
@@ -107,9 +112,9 @@ std::string PictureOutput() {
 #ifdef VOD_HAVE_GSTREAMER
   if (installation == "gst") {
     const std::string host = platform::gst::PictureOutputPath(), card = platform::gst::CardPictureOutputPath();
-    if (platform::gst::CardEmulated() && !card.empty() && std::filesystem::exists(card))
-      return std::filesystem::exists(host) ? host + " (the card's: " + card + ")" : card;
-    return host;
+    if (platform::gst::CardEmulated() && !Written(card).empty())
+      return Written(host).empty() ? card : host + " (the card's: " + card + ")";
+    return Written(host);
   }
 #endif
   return "";
