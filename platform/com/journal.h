@@ -15,6 +15,11 @@
 //     "First Video Window".SetWindowPosition(0, 0, 640, 480), "<card>".SetAudioMode(1),
 //     "MPG_Source_0".Load("/media/a.vob") = S_OK
 //   OS services: Beep(2000, 200)   RegSetValue "<key>" "<name>" <value>   CreateForm "<caption>"
+// With step tracing on (sim::ResetWorld turns it off), the journal also names the smaller steps a caller takes,
+// so that each can be made to fail on its own (platform/com/step_faults.h):
+//   "<filter>".FindPin("<id>") = <hr>
+//   "<filter>".QueryInterface(<interface>) = <hr>      a filter's or the graph manager's optional interfaces
+// and what intelligent Connect made on its own is indented by two blanks, as it is no call of the caller's.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +35,8 @@ class Journal {
  public:
   void Record(std::string entry);
   void Clear();
+  void TraceSteps(bool on) { tracing_steps_ = on; }
+  bool TracesSteps() const { return tracing_steps_; }
   const std::vector<std::string>& Entries() const { return entries_; }
   // Entries that start with `prefix`, in order.
   std::vector<std::string> Matching(std::string_view prefix) const;
@@ -40,6 +47,7 @@ class Journal {
 
  private:
   std::vector<std::string> entries_;
+  bool tracing_steps_ = false;
 };
 
 Journal& TheJournal();
