@@ -441,6 +441,9 @@ Harness::Outcome Harness::Run(const WorldSpec& spec, const std::vector<Call>& gi
       seen.live_objects = static_cast<long>(platform::LiveObjectCount()) - static_cast<long>(baseline);
 
     outcome.trace.push_back(CallText(call) + " -> " + std::to_string(seen.result));
+    if (call.op == Op::Open) ++(seen.result == 0 ? tally_.opened : seen.result == -100 ? tally_.refused : tally_.failed);
+    if (call.op == Op::GetState && seen.result == 4) ++tally_.finished;
+    if (call.op == Op::SelectChannel && seen.tracks >= 2) ++tally_.track_choices;
     std::vector<std::string> divergences = model.Step(call, seen, world.Time());
     if (!divergences.empty()) {
       outcome.diverged_at = i;
@@ -516,6 +519,7 @@ RunFigures RunSequences(std::uint64_t seed, std::size_t calls, std::optional<std
     log << figures.first_report;
   }
   figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  figures.reached = harness.Reached();
   return figures;
 }
 

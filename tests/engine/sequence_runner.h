@@ -50,6 +50,16 @@ class Harness {
   std::vector<Call> Shrink(const WorldSpec& world, std::vector<Call> calls, const Hook& after_call = {});
 
   std::string CallText(const Call& call) const;
+
+  // What the runs so far reached, to show that a run covers more than the easy paths.
+  struct Tally {
+    std::size_t opened = 0;         // OpenFileRm gave 0
+    std::size_t refused = 0;        // gave -100
+    std::size_t failed = 0;         // gave a recipe's code
+    std::size_t finished = 0;       // GetMediaStateRm reported Finished
+    std::size_t track_choices = 0;  // SelectAudioChannelRm with two or more tracks counted
+  };
+  const Tally& Reached() const { return tally_; }
   const std::vector<PathEntry>& Paths() const { return paths_; }
 
  private:
@@ -57,6 +67,7 @@ class Harness {
 
   std::string folder_;
   std::vector<PathEntry> paths_;
+  Tally tally_;
 };
 
 struct RunFigures {
@@ -65,6 +76,7 @@ struct RunFigures {
   std::size_t calls = 0;
   std::size_t divergent_worlds = 0;
   double seconds = 0;
+  Harness::Tally reached;
   std::string first_report;  // seed, world, shrunk sequence and divergence of the first divergent world
 };
 

@@ -24,7 +24,7 @@ std::optional<std::uint64_t> FromEnvironment(const char* name) {
 
 TEST(ModelSequences, TheEngineAgreesWithTheModelOnRandomWorlds) {
   constexpr std::uint64_t kFixedSeed = 20261224;
-  constexpr std::size_t kBoundedCalls = 30000;
+  constexpr std::size_t kBoundedCalls = 300000;
   const std::optional<std::uint64_t> calls = FromEnvironment("VOD_SEQUENCE_CALLS");
   const std::optional<std::uint64_t> world = FromEnvironment("VOD_SEQUENCE_WORLD");
   std::optional<std::uint64_t> seed = FromEnvironment("VOD_SEQUENCE_SEED");
@@ -33,7 +33,10 @@ TEST(ModelSequences, TheEngineAgreesWithTheModelOnRandomWorlds) {
   const RunFigures figures = RunSequences(*seed, calls.value_or(kBoundedCalls),
                                           world ? std::optional<std::size_t>(*world) : std::nullopt, std::cout);
   std::cout << "seed " << figures.seed << ": " << figures.calls << " calls on " << figures.worlds << " worlds in "
-            << figures.seconds << " s, " << figures.divergent_worlds << " divergent world(s)\n";
+            << figures.seconds << " s, " << figures.divergent_worlds << " divergent world(s); opens: "
+            << figures.reached.opened << " built, " << figures.reached.refused << " refused (-100), "
+            << figures.reached.failed << " failed with a recipe's code; " << figures.reached.finished
+            << " polls reported Finished; " << figures.reached.track_choices << " track choices\n";
   EXPECT_EQ(figures.divergent_worlds, 0u) << figures.first_report;
 }
 
