@@ -211,6 +211,18 @@ bool Model::SwitcherSelects(Recipe recipe) const {
   }
 }
 
+// Whether a built graph's "Track Switcher" is the channel selector, which takes a channel code.
+bool Model::SwitcherIsChannelSelector(Recipe recipe) const {
+  switch (recipe) {
+    case Recipe::MpegSoft: return world_.mpeg_tracks == 1;
+    case Recipe::MkvSoft: return world_.mkv_tracks == 1;
+    case Recipe::AviSoft:
+    case Recipe::RealSoft:
+    case Recipe::WmvSoft: return true;
+    default: return false;
+  }
+}
+
 const std::set<std::int32_t>& Model::Codes(Recipe recipe) {
   static const std::set<std::int32_t> mpeg_soft = {0,    -401, -403, -404, -405, -406, -407, -411, -412, -408, -409,
                                                    -413, -414, -415, -416, -417, -418, -419, -420, -2222, -17};
@@ -259,15 +271,31 @@ void Model::Close() {
 }
 
 void Model::SelectChannel(std::int32_t channel) {
+  const auto device = [&](const std::string& call) {
+    if (devices_) devices_->push_back(call);
+  };
   if (tracks_ < 2) {
+    // Codes 0, 1, 2 reach the devices as modes 1, 2, 0; the card takes no other code, the selector mode 0.
+    const std::int32_t mode = channel == 0 ? 1 : channel == 1 ? 2 : 0;
+    const bool known_code = channel >= 0 && channel <= 2;
+    if (card_filter_) {
+      if (world_.card_audio_mode && known_code) device("SetAudioMode(" + std::to_string(mode) + ")");
+    } else if (graph_ == GraphKind::Partial) {
+      devices_.reset();
+    } else if (graph_ == GraphKind::Built && SwitcherIsChannelSelector(recipe_)) {
+      device("SetChannelMode(" + std::to_string(mode) + ")");
+    }
     channel_ = channel;
     return;
   }
   if (graph_ == GraphKind::None || channel < 0 || channel >= tracks_) return;
   if (graph_ == GraphKind::Built) {
-    if (SwitcherSelects(recipe_)) channel_ = channel;
+    if (!SwitcherSelects(recipe_)) return;
+    device("Enable(" + std::to_string(channel) + ", 1)");
+    channel_ = channel;
   } else {
     channel_may_ = {channel_, channel};  // a failed build may or may not have added its switcher
+    devices_.reset();
   }
 }
 
@@ -304,6 +332,7 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
   std::optional<long> live;
   tracks_may_.clear();
   channel_may_.clear();
+  devices_.emplace();
   std::optional<std::pair<Recipe, bool>> remember;  // an open whose result is learnt from this call
   const std::string seek_tone = "Beep(2000, 200)";
   const bool seek_resyncs = graph_ != GraphKind::None && world_.graph_streams;
@@ -497,6 +526,13 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
   if (beeps != seen.beeps) {
     std::string text = "tones: model " + std::to_string(beeps.size()) + ", engine";
     for (const std::string& beep : seen.beeps) text += " " + beep;
+    divergences.push_back(text);
+  }
+  if (devices_ && *devices_ != seen.devices) {
+    std::string text = "device calls: model";
+    for (const std::string& call : *devices_) text += " " + call;
+    text += "; engine";
+    for (const std::string& call : seen.devices) text += " " + call;
     divergences.push_back(text);
   }
   for (const std::int32_t attenuation : seen.volumes) expect("put_Volume", Attenuation(volume_), attenuation);

@@ -104,6 +104,7 @@ struct Observation {
   std::uintptr_t handle = 0;
   std::vector<std::string> beeps;     // the tones the call sounded, in order
   std::vector<std::int32_t> volumes;  // the attenuations it handed to the graph
+  std::vector<std::string> devices;   // the calls that reached the track switcher, the selector or the card
   // Live objects beyond the empty world's, read after CloseFileRm and FreeDriverRm only.
   std::optional<long> live_objects;
 };
@@ -141,6 +142,7 @@ class Model {
   Recipe Dispatch(int kind, bool card, std::int32_t mode) const;
   std::int32_t TracksAfterBuild(Recipe recipe, std::int32_t before) const;
   bool SwitcherSelects(Recipe recipe) const;
+  bool SwitcherIsChannelSelector(Recipe recipe) const;
   static const std::set<std::int32_t>& Codes(Recipe recipe);
 
   // The exports as the model states them; each returns the expected result (nullopt: any of `results`).
@@ -182,6 +184,8 @@ class Model {
   // Candidates where a failed build leaves the model unsure; collapsed to what the engine showed.
   std::set<std::int32_t> tracks_may_;
   std::set<std::int32_t> channel_may_;
+  // The device calls the current call makes; none when a failed build leaves them unknown.
+  std::optional<std::vector<std::string>> devices_;
 };
 
 }  // namespace engine_test::sequences

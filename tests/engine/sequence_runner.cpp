@@ -436,6 +436,11 @@ Harness::Outcome Harness::Run(const WorldSpec& spec, const std::vector<Call>& gi
       if (entry.rfind("Beep(", 0) == 0) seen.beeps.push_back(entry);
       if (const std::size_t at = entry.find(".put_Volume("); at != std::string::npos)
         seen.volumes.push_back(std::atoi(entry.c_str() + at + 12));
+      for (const char* method : {"\".Enable(", "\".SetAudioMode(", "\".SetChannelMode(", "Reserved"})
+        if (const std::size_t at = entry.find(method); at != std::string::npos) {
+          seen.devices.push_back(entry.substr(entry.find("\".") + 2));
+          break;
+        }
     }
     if (call.op == Op::Close || call.op == Op::Free)
       seen.live_objects = static_cast<long>(platform::LiveObjectCount()) - static_cast<long>(baseline);
