@@ -14,7 +14,11 @@ if [[ "${1:-}" == "--windows" ]]; then
   # Wine finds more than one monitor only through the 32-bit Xinerama and RandR libraries, which its
   # packages merely recommend.
   packages+=(g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32:i386 libxinerama1:i386 libxrandr2:i386
-    xserver-xorg-core xserver-xorg-video-dummy)
+    xserver-xorg-core xserver-xorg-video-dummy
+    # Wine's own DirectShow plays real files through these; the check records a sound server of its
+    # own and takes screenshots.
+    gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386 gstreamer1.0-plugins-bad:i386
+    gstreamer1.0-plugins-ugly:i386 gstreamer1.0-libav:i386 pulseaudio pulseaudio-utils x11-apps imagemagick)
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 fi
 

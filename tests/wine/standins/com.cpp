@@ -39,9 +39,10 @@ void DeleteMediaType(AM_MEDIA_TYPE* type) {
   CoTaskMemFree(type);
 }
 
-// The renderers all take 32-bit RGB; asking for it makes the upstream splitter convert.
-bool IsUncompressedVideo(const AM_MEDIA_TYPE& type) {
-  return IsEqualGUID(type.majortype, MEDIATYPE_Video) && IsEqualGUID(type.subtype, MEDIASUBTYPE_RGB32) &&
+// Planar YV12 is what the Video Mixing Renderer 9 shows here (given 32-bit RGB it stays black); asking
+// for it makes the upstream splitter convert.
+bool IsRenderablePicture(const AM_MEDIA_TYPE& type) {
+  return IsEqualGUID(type.majortype, MEDIATYPE_Video) && IsEqualGUID(type.subtype, MEDIASUBTYPE_YV12) &&
          IsEqualGUID(type.formattype, FORMAT_VideoInfo) && type.cbFormat >= sizeof(VIDEOINFOHEADER);
 }
 

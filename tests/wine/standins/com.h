@@ -52,7 +52,7 @@ void ClearMediaType(AM_MEDIA_TYPE& type);
 AM_MEDIA_TYPE* CreateMediaType(const AM_MEDIA_TYPE& from);
 void DeleteMediaType(AM_MEDIA_TYPE* type);
 
-bool IsUncompressedVideo(const AM_MEDIA_TYPE& type);
+bool IsRenderablePicture(const AM_MEDIA_TYPE& type);
 bool IsPcm16(const AM_MEDIA_TYPE& type);
 
 }  // namespace standins

@@ -31,7 +31,9 @@ class StreamSwitcher : public PushFilter, public IAMStreamSelect {
   }
 
   HRESULT Receive(InputPin& from, IMediaSample* sample) override {
-    if (&from != Enabled()) return S_OK;
+    if (&from != Enabled()) return KeepPace(from, sample);
+    REFERENCE_TIME sample_start = 0, sample_stop = 0;
+    if (sample && sample->GetTime(&sample_start, &sample_stop) == S_OK) InterlockedExchange64(&heard_time_, sample_start);
     if (sample && switched_) {
       sample->SetDiscontinuity(TRUE);
       switched_ = false;
@@ -97,6 +99,20 @@ class StreamSwitcher : public PushFilter, public IAMStreamSelect {
   }
 
  private:
+  // A track nobody hears is taken at the pace of the heard one: its sample is let go once the heard
+  // track has reached its time. The tracks stay side by side, so a switch is heard at once, and none
+  // runs ahead to its end.
+  HRESULT KeepPace(InputPin& from, IMediaSample* sample) {
+    REFERENCE_TIME sample_start = 0, sample_stop = 0;
+    if (!sample || sample->GetTime(&sample_start, &sample_stop) != S_OK) return S_OK;
+    for (;;) {
+      InputPin* heard = Enabled();
+      if (from.Flushing() || State() == State_Stopped || &from == heard || !heard || heard->AtEnd()) return S_OK;
+      if (sample_start <= InterlockedCompareExchange64(&heard_time_, 0, 0) + kPaceSlack) return S_OK;
+      Sleep(2);
+    }
+  }
+
   static bool SameFormat(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
     const auto& x = *reinterpret_cast<const WAVEFORMATEX*>(a.pbFormat);
     const auto& y = *reinterpret_cast<const WAVEFORMATEX*>(b.pbFormat);
@@ -115,8 +131,11 @@ class StreamSwitcher : public PushFilter, public IAMStreamSelect {
     return index < static_cast<long>(inputs_.size()) ? inputs_[static_cast<std::size_t>(index)].get() : nullptr;
   }
 
+  static constexpr REFERENCE_TIME kPaceSlack = 2000000;  // 200 ms
   long enabled_ = 0;
   bool switched_ = false;
+  volatile LONGLONG heard_time_ = 0;  // the start time of the last sample of the heard track
+
 };
 
 }  // namespace

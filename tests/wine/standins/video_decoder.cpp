@@ -1,6 +1,6 @@
 // The vendors' video decoders: "In" to "Out". Behind them the splitter stand-ins hand out pictures
-// already decoded, so each passes its input through; it asks for 32-bit RGB, which every renderer
-// takes.
+// already decoded, so each passes its input through, in the one format it asks for (see
+// IsRenderablePicture).
 #include "pins.h"
 #include "standins.h"
 
@@ -15,7 +15,7 @@ class VideoDecoder : public PushFilter {
     AddOutput(L"Out");
   }
 
-  bool AcceptsInput(InputPin&, const AM_MEDIA_TYPE& type) override { return IsUncompressedVideo(type); }
+  bool AcceptsInput(InputPin&, const AM_MEDIA_TYPE& type) override { return IsRenderablePicture(type); }
 };
 
 }  // namespace
