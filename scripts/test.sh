@@ -13,3 +13,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 bash scripts/example-check.sh build
 # The Windows product: the 32-bit DLL built with mingw-w64 and run under Wine.
 bash scripts/windows-check.sh
+# The whole Linux suite again under AddressSanitizer and UndefinedBehaviorSanitizer (CMakePresets.json):
+# any report ends its test with a failure.
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$jobs"
+bash scripts/gen-media.sh build-sanitize/media
+ctest --preset sanitize -j"$jobs"

@@ -43,9 +43,12 @@ T Pick(Rng& rng, const T (&values)[N]) {
 
 // Hostile and ordinary arguments, mixed with random ones.
 std::int32_t PositionArgument(Rng& rng, const WorldSpec& world) {
-  const std::int32_t length = static_cast<std::int32_t>(world.duration / kUnitsPerMs);
+  // Around the end of the media. The sums are taken in 64 bits: a world's length can lie past what 32 bits
+  // hold, and then the argument wraps, as a host's 32-bit sum would.
+  const std::int64_t length = world.duration / kUnitsPerMs;
+  const auto from_end = [length](std::int64_t offset) { return static_cast<std::int32_t>(length + offset); };
   const std::int32_t fixed[] = {0, 1, -1, INT_MIN, INT_MAX, 999, 1000, 1500, 8999, 9000, 9999, 10000, 10001,
-                                length - 1000, length - 1001, length - 1, length, length + 1};
+                                from_end(-1000), from_end(-1001), from_end(-1), from_end(0), from_end(1)};
   return rng.Percent(70) ? Pick(rng, fixed) : rng.Between(-20000, 40000);
 }
 
