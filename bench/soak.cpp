@@ -36,8 +36,8 @@
 #include "library/load_hooks.h"
 #include "platform/com/journal.h"
 #include "platform/com/live_objects.h"
-#include "platform/start/start_installation.h"
 #include "platform/sim/world.h"
+#include "platform/start/start_installation.h"
 #include "vodengine.h"
 
 namespace {
@@ -148,10 +148,11 @@ bool Flat(const std::vector<Sample>& rows, long settled_threads) {
     std::printf("threads: %ld at the start, %ld at the end\n", start.threads, settled_threads);
     flat = false;
   }
-  std::printf("after warm-up: live objects %s, descriptors %s, resident memory grew by at most %ld KiB, threads "
-              "%ld -> %ld: %s\n",
-              rows.back().live == warm.live ? "flat" : "moved", rows.back().fds == warm.fds ? "flat" : "moved", growth,
-              start.threads, settled_threads, flat ? "flat" : "NOT FLAT");
+  std::printf(
+      "after warm-up: live objects %s, descriptors %s, resident memory grew by at most %ld KiB, threads "
+      "%ld -> %ld: %s\n",
+      rows.back().live == warm.live ? "flat" : "moved", rows.back().fds == warm.fds ? "flat" : "moved", growth,
+      start.threads, settled_threads, flat ? "flat" : "NOT FLAT");
   return flat;
 }
 
@@ -198,7 +199,7 @@ bool GstCycle(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -270,8 +271,8 @@ int main(int argc, char** argv) {
   SetVideoWatchRm(1);
 
   std::printf("soak %s: %ld cycles over %zu file(s)\n", mode.c_str(), cycles, cases.size());
-  std::printf("%9s %5s %8s %10s %9s %10s %6s %8s %9s\n", "cycle", "", "live", "RSS KiB", "dRSS KiB", "anon KiB",
-              "fds", "threads", "seconds");
+  std::printf("%9s %5s %8s %10s %9s %10s %6s %8s %9s\n", "cycle", "", "live", "RSS KiB", "dRSS KiB", "anon KiB", "fds",
+              "threads", "seconds");
   const auto start = Clock::now();
   std::vector<Sample> rows{Measure(0, start)};
   PrintRow(rows.back(), cycles, rows.front());
@@ -279,7 +280,8 @@ int main(int argc, char** argv) {
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     const Case& c = cases[(cycle - 1) % cases.size()];
     const bool ok = gst ? GstCycle(c.path) : SimCycle(c.path, c.mode);
-    if (!ok && ++failures <= 5) std::printf("cycle %ld: %s (mode %d) did not open and play\n", cycle, c.path.c_str(), c.mode);
+    if (!ok && ++failures <= 5)
+      std::printf("cycle %ld: %s (mode %d) did not open and play\n", cycle, c.path.c_str(), c.mode);
     if (cycle * 10 / cycles != (cycle - 1) * 10 / cycles) {
       rows.push_back(Measure(cycle, start));
       PrintRow(rows.back(), cycles, rows.front());

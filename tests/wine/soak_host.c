@@ -17,14 +17,13 @@
  *
  * Usage: soak_host MEDIA_DIR [ROUNDS] [LOADS]   (MEDIA_DIR as scripts/gen-media.sh wrote it; defaults
  * 10000 and 200). Run by bench/wine-soak.sh. Exits 1 when a count moved or a round went wrong. */
-#include <windows.h>
 #include <objbase.h>
-#include <winternl.h>
-
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
+#include <winternl.h>
 
 typedef int32_t(__stdcall *NoArgs)(void);
 typedef int32_t(__stdcall *PathAndMode)(const char *, int32_t);
@@ -36,7 +35,7 @@ typedef struct {
 } Engine;
 
 typedef struct {
-  DWORD gdi, user, handles;                        /* as the system reports them */
+  DWORD gdi, user, handles;                      /* as the system reports them */
   long gdi_found, windows, menus, handles_found; /* as the host finds them */
 } Counts;
 
@@ -47,9 +46,9 @@ typedef struct {
 
 /* Without the vendors' filters these open as far as Wine's system filters take them. */
 static const Round kRounds[] = {
-    {"clip.wmv", -17},   /* the ASF reader loads; no audio pin for the renderer */
+    {"clip.wmv", -17},     /* the ASF reader loads; no audio pin for the renderer */
     {"program.vob", -401}, /* the MPEG file source is not registered */
-    {"tone.wav", -1},    /* the WAVE file source is not registered */
+    {"tone.wav", -1},      /* the WAVE file source is not registered */
 };
 enum { kRoundKinds = sizeof kRounds / sizeof kRounds[0] };
 
@@ -261,12 +260,12 @@ static int Same(const Counts *a, const Counts *b) {
 
 static int Verdict(const char *part, const Counts *warm, const Counts *after) {
   const int flat = Same(warm, after);
-  printf("%s: after warm-up and at the end, reported GDI %lu -> %lu, USER %lu -> %lu, handles %lu -> %lu; found "
-         "GDI %ld -> %ld, windows %ld -> %ld, menus %ld -> %ld, handles %ld -> %ld: %s\n",
-         part, (unsigned long)warm->gdi, (unsigned long)after->gdi, (unsigned long)warm->user,
-         (unsigned long)after->user, (unsigned long)warm->handles, (unsigned long)after->handles, warm->gdi_found,
-         after->gdi_found, warm->windows, after->windows, warm->menus, after->menus, warm->handles_found,
-         after->handles_found, flat ? "flat" : "NOT FLAT");
+  printf(
+      "%s: after warm-up and at the end, reported GDI %lu -> %lu, USER %lu -> %lu, handles %lu -> %lu; found "
+      "GDI %ld -> %ld, windows %ld -> %ld, menus %ld -> %ld, handles %ld -> %ld: %s\n",
+      part, (unsigned long)warm->gdi, (unsigned long)after->gdi, (unsigned long)warm->user, (unsigned long)after->user,
+      (unsigned long)warm->handles, (unsigned long)after->handles, warm->gdi_found, after->gdi_found, warm->windows,
+      after->windows, warm->menus, after->menus, warm->handles_found, after->handles_found, flat ? "flat" : "NOT FLAT");
   fflush(stdout);
   return flat;
 }
