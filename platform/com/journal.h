@@ -1,4 +1,4 @@
-// The journal: an ordered record of what reached the platform, for tests and for vodplay's --info.
+// The journal: an ordered record of what reached the platform, for tests.
 //
 // Entry forms (names are graph names in double quotes; a class is its registered name, else its GUID):
 //   CoInitialize = <hr>                      CoUninitialize
@@ -33,10 +33,14 @@ namespace platform {
 
 class Journal {
  public:
+  // Does nothing while the journal is off.
   void Record(std::string entry);
   void Clear();
   void TraceSteps(bool on) { tracing_steps_ = on; }
   bool TracesSteps() const { return tracing_steps_; }
+  // The active installation decides (Installation::KeepsJournal); on until one is activated.
+  void SetRecording(bool on) { recording_ = on; }
+  bool Recording() const { return recording_; }
   const std::vector<std::string>& Entries() const { return entries_; }
   // Entries that start with `prefix`, in order.
   std::vector<std::string> Matching(std::string_view prefix) const;
@@ -48,6 +52,7 @@ class Journal {
  private:
   std::vector<std::string> entries_;
   bool tracing_steps_ = false;
+  bool recording_ = true;
 };
 
 Journal& TheJournal();

@@ -57,6 +57,9 @@ class Installation {
   virtual TimeSource& Time() = 0;
   // The playback of a new graph whose filters are `members`.
   virtual std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers& members) = 0;
+  // Whether the journal records while this installation is active. Only the test double's is read; a
+  // real installation runs for months, and a record nobody reads would grow with every file it plays.
+  virtual bool KeepsJournal() const { return false; }
 };
 
 // Makes `installation` the one the runtime works on: its classes, OS services and time source.

@@ -25,6 +25,7 @@ class Simulated final : public platform::Installation {
   std::unique_ptr<platform::GraphPlayback> NewPlayback(const platform::GraphMembers& members) override {
     return std::make_unique<platform::ClockedPlayback>(members);
   }
+  bool KeepsJournal() const override { return true; }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/com/journal.h"
 #include "platform/com/live_objects.h"
 #include "playback_fixture.h"
 #include "vodengine.h"
@@ -48,6 +49,13 @@ TEST_F(Leaks, CloseLeavesNoObjectPipelineThreadOrDescriptorBehind) {
   // Idle threads of GStreamer's pools may come and go; a leak grows with every cycle.
   EXPECT_LE(Threads(), threads + 2);
   EXPECT_EQ(Descriptors(), descriptors);
+}
+
+// The journal is the test double's record; on the real installation nobody reads it, and kept, it
+// grew by a few KiB with every file played.
+TEST_F(Leaks, PlayingKeepsNoRecordThatGrowsWithEveryFile) {
+  for (int cycle = 0; cycle < 2; ++cycle) PlayAndClose();
+  EXPECT_EQ(platform::TheJournal().Entries().size(), 0u);
 }
 
 struct BadFile {
