@@ -23,25 +23,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host_checks.h"
 #include "vodengine.h"
-
-static int passed_count, failed_count;
-
-static void Check(int ok, const char *what, const char *detail, ...) {
-  if (ok) {
-    ++passed_count;
-    printf("ok   %s\n", what);
-  } else {
-    va_list args;
-    ++failed_count;
-    printf("FAIL %s: ", what);
-    va_start(args, detail);
-    vprintf(detail, args);
-    va_end(args);
-    printf("\n");
-  }
-  fflush(stdout);
-}
 
 static LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_ERASEBKGND) {
@@ -171,8 +154,7 @@ int main(int argc, char **argv) {
   Check(opened == expected_open, "OpenFileRm", "gave %ld, expected %ld", (long)opened, (long)expected_open);
   if (opened < 0) {
     FreeDriverRm();
-    printf("%d passed, %d failed\n", passed_count, failed_count);
-    return failed_count ? 1 : 0;
+    return PrintSummary();
   }
   const int32_t length = GetMediaLengthRm();
   Check(labs(length - expected_length) <= 100, "GetMediaLengthRm within 100 ms of the file's duration",
@@ -235,13 +217,10 @@ int main(int argc, char **argv) {
   if (silent) {
     /* Stopping a graph whose splitter never delivered waits for that splitter's streams, which wait
      * for data that never comes: the host ends here, as a host that never closes does. */
-    printf("%d passed, %d failed\n", passed_count, failed_count);
-    fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), failed_count ? 1 : 0);
+    TerminateProcess(GetCurrentProcess(), (UINT)PrintSummary());
   }
   CloseFileRm();
   FreeDriverRm();
   DestroyWindow(window);
-  printf("%d passed, %d failed\n", passed_count, failed_count);
-  return failed_count ? 1 : 0;
+  return PrintSummary();
 }

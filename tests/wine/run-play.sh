@@ -22,21 +22,6 @@ rm -rf "$out"
 mkdir -p "$out"
 
 export WINEPREFIX=$build/wineprefix-play
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=C.UTF-8
-unset DISPLAY
-
-passed=0
-failed=0
-pass() {
-  passed=$((passed + 1))
-  echo "ok   $1"
-}
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL $1"
-}
 # Counts the ok and FAIL lines a host or a listener printed, and shows them.
 score() {
   local lines
@@ -56,8 +41,6 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # --- a sound sink of our own: a null sink whose monitor we record -----------------------------------
 pulse=$out/pulse

@@ -17,24 +17,6 @@ build=$(cd "$1" && pwd)
 media=$(cd "$2" && pwd)
 
 export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-# No Mono or Gecko installers: the prefix is made in seconds and never waits for a dialog.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine takes the ANSI code page from the locale: this one gives 1252, which the host's path checks rely
-# on, and UTF-8 names on the Linux side.
-export LC_ALL=C.UTF-8
-unset DISPLAY
-
-passed=0
-failed=0
-pass() {
-  passed=$((passed + 1))
-  echo "ok   $1"
-}
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL $1"
-}
 
 cleanup() {
   stop_xorg
@@ -42,8 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Wine sees the Linux root as drive Z:.
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 media_arg=$(windows_path "$media")
 
 make_prefix

@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "engine_identifiers.h"
+#include "host_checks.h"
 
 #ifdef __GNUC__
 #define NOINLINE __attribute__((noinline))
@@ -38,24 +39,6 @@ typedef struct {
   PathAndMode OpenFileRm;
   ThreeInts SetB_S_CRm;
 } Engine;
-
-static int passed_count, failed_count;
-
-static void Check(int ok, const char *what, const char *detail, ...) {
-  if (ok) {
-    ++passed_count;
-    printf("ok   %s\n", what);
-  } else {
-    va_list args;
-    ++failed_count;
-    printf("FAIL %s: ", what);
-    va_start(args, detail);
-    vprintf(detail, args);
-    va_end(args);
-    printf("\n");
-  }
-  fflush(stdout);
-}
 
 static void CheckInt(const char *what, long got, long expected) {
   Check(got == expected, what, "got %ld, expected %ld", got, expected);
@@ -715,11 +698,6 @@ static void CheckCallingConvention(const Engine *engine, const char *missing) {
 
 /* ---- the run ---------------------------------------------------------------------------------------- */
 
-static int Finish(void) {
-  printf("%d passed, %d failed\n", passed_count, failed_count);
-  return failed_count ? 1 : 0;
-}
-
 /* Ends the process with the library loaded, initialised and holding a partly built graph. */
 static int ExitLoaded(const Engine *engine, const char *dir) {
   char wmv[MAX_PATH];
@@ -727,7 +705,7 @@ static int ExitLoaded(const Engine *engine, const char *dir) {
   CheckInt("InitDriverRm = 1", engine->InitDriverRm(), 1);
   CheckInt("OpenFileRm(clip.wmv) = -17, its graph left in place", engine->OpenFileRm(wmv, 1), -17);
   PumpMessages();
-  return Finish();
+  return PrintSummary();
 }
 
 int main(int argc, char **argv) {
@@ -749,11 +727,11 @@ int main(int argc, char **argv) {
   memset(&engine, 0, sizeof engine);
   engine.module = LoadLibraryA("vodengine.dll");
   Check(engine.module != NULL, "LoadLibraryA(\"vodengine.dll\")", "error %lu", (unsigned long)GetLastError());
-  if (!engine.module) return Finish();
+  if (!engine.module) return PrintSummary();
   CheckInt("all seventeen exports bound by their plain names", BindExports(&engine), 17);
   Check(!GetProcAddress(engine.module, "InitDriverRm@0") && !GetProcAddress(engine.module, "_InitDriverRm@0"),
         "no decorated export names", "a decorated name is exported");
-  if (failed_count) return Finish();
+  if (failed_count) return PrintSummary();
   if (exit_loaded) return ExitLoaded(&engine, dir);
   CheckPresets("after the first load");
 
@@ -846,5 +824,5 @@ int main(int argc, char **argv) {
     Check(FreeLibrary(engine.module), "FreeLibrary a third time", "error %lu", (unsigned long)GetLastError());
   }
   DeletePresetKeys();
-  return Finish();
+  return PrintSummary();
 }

@@ -1,6 +1,29 @@
-# Sourced by the Wine check's scripts: a fresh Wine prefix, and an X server with two monitors.
+# Sourced by the Wine check's scripts: Wine's environment, the check counters, a fresh Wine prefix, and
+# an X server with two monitors.
 
-# Makes a fresh prefix in $WINEPREFIX (which the caller exports, with WINEDEBUG and the rest).
+export WINEDEBUG=-all
+# No Mono or Gecko installers: the prefix is made in seconds and never waits for a dialog.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the ANSI code page from the locale: this one gives 1252, which the smoke host's path checks
+# rely on, and UTF-8 names on the Linux side.
+export LC_ALL=C.UTF-8
+unset DISPLAY
+
+passed=0
+failed=0
+pass() {
+  passed=$((passed + 1))
+  echo "ok   $1"
+}
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL $1"
+}
+
+# Wine sees the Linux root as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Makes a fresh prefix in $WINEPREFIX, which the caller exports.
 make_prefix() {
   rm -rf "$WINEPREFIX"
   (unset DISPLAY && xvfb-run -a wineboot -i >/dev/null 2>&1)
