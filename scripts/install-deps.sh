@@ -8,7 +8,9 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev f
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-alsa
   # Its desktop: X11 windows, the monitors from Xinerama or RandR, and a server with two monitors for tests.
-  libx11-dev libxinerama-dev libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy)
+  libx11-dev libxinerama-dev libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy
+  # The fuzz targets: clang with libFuzzer and the sanitizer runtimes, and the symbolizer for their reports.
+  clang libclang-rt-dev llvm)
 if [[ "${1:-}" == "--windows" ]]; then
   # The cross toolchain, 32-bit Wine, and an X server without hardware that can show two monitors.
   # Wine finds more than one monitor only through the 32-bit Xinerama and RandR libraries, which its

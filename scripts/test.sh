@@ -13,3 +13,5 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 bash scripts/example-check.sh build
 # The Windows product: the 32-bit DLL built with mingw-w64 and run under Wine.
 bash scripts/windows-check.sh
+# The fuzz targets, built with clang and the sanitizers, each run for a bounded time; any crash fails.
+bash scripts/fuzz.sh 45
