@@ -1,8 +1,9 @@
 // libFuzzer target for the GStreamer installation: a mutated media file (fuzz_input.h: its name, a NUL
 // byte, its bytes) is opened in soft mode, played headless for about a second with the host's polling
-// and a seek into the middle, and closed. Between runs the engine stays initialised, as in an installation that plays file after
-// file; every close must leave no platform object alive, and the descriptors stay where they were.
-#include <dirent.h>
+// and a seek into the middle, and closed. Between runs the engine stays initialised, as in an
+// installation that plays file after file; every close must leave no platform object alive and nothing
+// of the file open, and the descriptors stay where they were.
+#include <glib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,6 +49,16 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
+// A descriptor still open on the played file or on what was written of it, after the close.
+std::string OpenInOurFolder() {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind(folder.string() + "/", 0) == 0) return target;
+  }
+  return {};
+}
+
 // What a recipe answers in soft mode: 0, -100 before any recipe, or a step's code.
 bool IsDocumentedCode(int code) {
   static const std::set<int> kCodes = {0,    -1,   -2,   -3,   -4,   -5,   -6,   -7,   -8,   -9,   -17,  -18,
@@ -88,6 +99,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("VODENGINE_PICTURE_AT", "300", 1);
   // The presets the engine writes at load stay in our folder.
   ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  // This generation of GLib loses a thread's slice cache when the thread ends. GStreamer's streaming
+  // threads come from GLib's shared pool: kept there when idle, they never end, and LeakSanitizer shows
+  // the leaks below them rather than that one.
+  g_thread_pool_set_max_unused_threads(-1);
+  g_thread_pool_set_max_idle_time(0);
   const char* started = platform::StartDefaultInstallation();
   if (!started || std::string(started) != "gst") Fail("the GStreamer installation did not start");
   vod::OnLibraryLoad();
@@ -132,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& kind : platform::LiveObjectKinds()) kinds += " " + kind;
     Fail("objects alive after CloseFileRm:" + kinds);
   }
+  if (const std::string open = OpenInOurFolder(); !open.empty()) Fail("still open after CloseFileRm: " + open);
   std::error_code ignored;
   fs::remove(path, ignored);
   fs::remove(folder / "sound.wav", ignored);

@@ -28,6 +28,8 @@ symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true
 asan_options=detect_leaks=1${symbolizer:+:external_symbolizer_path=$symbolizer}
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=suppressions=$PWD/fuzz/ubsan.supp:print_stacktrace=1:halt_on_error=1
+# GLib's slices as plain allocations, cleared when freed, so that a slice that leaks shows as one.
+export G_SLICE=always-malloc G_DEBUG=gc-friendly
 
 mkdir -p "$build/artifacts"
 failed=()
