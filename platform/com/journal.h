@@ -28,8 +28,10 @@ namespace platform {
 
 class Journal {
  public:
+  // Keeps `entry` while recording; otherwise drops it.
   void Record(std::string entry);
   void Clear();
+  void SetRecording(bool recording) { recording_ = recording; }
   const std::vector<std::string>& Entries() const { return entries_; }
   // Entries that start with `prefix`, in order.
   std::vector<std::string> Matching(std::string_view prefix) const;
@@ -40,6 +42,7 @@ class Journal {
 
  private:
   std::vector<std::string> entries_;
+  bool recording_ = true;
 };
 
 Journal& TheJournal();

@@ -9,7 +9,9 @@
 
 namespace platform {
 
-void Journal::Record(std::string entry) { entries_.push_back(std::move(entry)); }
+void Journal::Record(std::string entry) {
+  if (recording_) entries_.push_back(std::move(entry));
+}
 void Journal::Clear() { entries_.clear(); }
 
 std::vector<std::string> Journal::Matching(std::string_view prefix) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/os.h"
+#include "platform/com/journal.h"
 #include "platform/graph/filter_graph.h"
 
 namespace platform {
@@ -25,6 +26,7 @@ void Activate(Installation& installation) {
   installation.RegisterClasses(com::Classes());
   vod::os::Install(&installation.Os());
   SetTimeSource(&installation.Time());
+  TheJournal().SetRecording(installation.KeepsJournal());
 }
 
 Installation* ActiveInstallation() { return active; }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/com/journal.h"
 #include "platform/com/live_objects.h"
 #include "playback_fixture.h"
 #include "vodengine.h"
@@ -48,6 +49,19 @@ TEST_F(Leaks, CloseLeavesNoObjectPipelineThreadOrDescriptorBehind) {
   // Idle threads of GStreamer's pools may come and go; a leak grows with every cycle.
   EXPECT_LE(Threads(), threads + 2);
   EXPECT_EQ(Descriptors(), descriptors);
+}
+
+// An installation plays file after file for months: what the platform records of each file must not
+// pile up.
+TEST_F(Leaks, FileAfterFileLeavesNoGrowingRecord) {
+  const auto open_and_close = [this] {
+    ASSERT_EQ(Open("three_tracks.vob"), 0);
+    CloseFileRm();
+  };
+  open_and_close();
+  const std::size_t recorded = platform::TheJournal().Entries().size();
+  for (int cycle = 0; cycle < 3; ++cycle) open_and_close();
+  EXPECT_EQ(platform::TheJournal().Entries().size(), recorded);
 }
 
 struct BadFile {
