@@ -4,6 +4,7 @@
 // installation that plays file after file; every close must leave no platform object alive and nothing
 // of the file open, and the descriptors stay where they were.
 #include <glib.h>
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "library/load_hooks.h"
@@ -40,13 +42,13 @@ int runs = 0;
   std::abort();
 }
 
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
+// What each open descriptor is open on.
+std::vector<std::string> OpenDescriptors() {
+  std::vector<std::string> targets;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error))
+    targets.push_back(entry.path().filename().string() + " -> " + fs::read_symlink(entry.path(), error).string());
+  return targets;
 }
 
 // A descriptor still open on the played file or on what was written of it, after the close.
@@ -99,6 +101,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("VODENGINE_PICTURE_AT", "300", 1);
   // The presets the engine writes at load stay in our folder.
   ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+  // The sanitizers' symbolizer runs beside the process with pipes of its own once it is first asked,
+  // which a suppression's first match does: asked now, its descriptors are there before any count.
+  char frame[256];
+  __sanitizer_symbolize_pc(__builtin_return_address(0), "%F", frame, sizeof frame);
   // This generation of GLib loses a thread's slice cache when the thread ends. GStreamer's streaming
   // threads come from GLib's shared pool: kept there when idle, they never end, and LeakSanitizer shows
   // the leaks below them rather than that one.
@@ -157,9 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first runs let GStreamer make what it keeps for the process; after them a descriptor that stays
   // open after a close is a leak.
   constexpr int kWarmUpRuns = 8;
-  if (++runs == kWarmUpRuns) descriptors_after_warm_up = OpenDescriptors();
-  if (runs > kWarmUpRuns && OpenDescriptors() > descriptors_after_warm_up)
-    Fail("descriptors grew from " + std::to_string(descriptors_after_warm_up) + " to " +
-         std::to_string(OpenDescriptors()));
+  if (++runs == kWarmUpRuns) descriptors_after_warm_up = OpenDescriptors().size();
+  if (const std::vector<std::string> open = OpenDescriptors(); runs > kWarmUpRuns && open.size() > descriptors_after_warm_up) {
+    std::string list;
+    for (const std::string& descriptor : open) list += "\n  " + descriptor;
+    Fail("descriptors grew from " + std::to_string(descriptors_after_warm_up) + " to:" + list);
+  }
   return 0;
 }
