@@ -101,8 +101,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("VODENGINE_PICTURE_AT", "300", 1);
   // The presets the engine writes at load stay in our folder.
   ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-  // The sanitizers' symbolizer runs beside the process with pipes of its own once it is first asked,
-  // which a suppression's first match does: asked now, its descriptors are there before any count.
+  // The sanitizers' symbolizer runs beside the process with pipes of its own once it is first asked
+  // (a report, a suppression's match): asked now, its descriptors are there before any count.
   char frame[256];
   __sanitizer_symbolize_pc(__builtin_return_address(0), "%F", frame, sizeof frame);
   // This generation of GLib loses a thread's slice cache when the thread ends. GStreamer's streaming

@@ -26,8 +26,9 @@ bash scripts/fuzz-corpus.sh "$media" "$build/seeds"
 
 symbolizer=$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)
 asan_options=detect_leaks=1${symbolizer:+:external_symbolizer_path=$symbolizer}
-export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
-export UBSAN_OPTIONS=suppressions=$PWD/fuzz/ubsan.supp:print_stacktrace=1:halt_on_error=1
+# The sanitizer suite's leak suppressions, each with its reason.
+export LSAN_OPTIONS=suppressions=$PWD/cmake/sanitize/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # GLib's slices as plain allocations, cleared when freed, so that a slice that leaks shows as one.
 export G_SLICE=always-malloc G_DEBUG=gc-friendly
 

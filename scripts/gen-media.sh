@@ -154,6 +154,20 @@ encode real/long_two_tracks.mkv "${long_picture[@]}" "${long_a440[@]}" "${long_a
   -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 96k -f matroska
 encode real/h264.mkv "${real_picture[@]}" "${a440_44k[@]}" -c:v libx264 -preset ultrafast -c:a ac3 -b:a 96k -f matroska
 encode_video_cd real/videocd.dat "${real_picture[@]}" "${a440_44k[@]}"
+# Eight-second files of every kind with one track: long enough for a check to hear a change after
+# a slow start, as under Wine.
+encode real/long_one_track.mpg "${long_picture[@]}" "${long_a440_44k[@]}" -c:v mpeg1video -b:v 400k \
+  "${program_audio[@]}" -f mpeg
+encode_video_cd real/long_videocd.dat "${long_picture[@]}" "${long_a440_44k[@]}"
+encode real/long_clip.avi "${long_picture[@]}" "${long_a440_44k[@]}" -c:v mpeg4 -b:v 300k -c:a libmp3lame -b:a 128k \
+  -f avi
+encode real/long_clip.divx "${long_picture[@]}" "${long_a440_44k[@]}" -c:v mpeg4 -vtag DIVX -b:v 300k \
+  -c:a libmp3lame -b:a 128k -f avi
+encode real/long_one_track.mkv "${long_picture[@]}" "${long_a440_44k[@]}" -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 96k \
+  -f matroska
+encode real/long_tone.mp3 "${long_a440_44k[@]}" -c:a libmp3lame -b:a 128k -f mp3
+encode real/long_tone.mp2 "${long_a440_44k[@]}" -c:a mp2 -b:a 192k -f mp2
+encode real/long_tone.wav "${long_a440_44k[@]}" -c:a pcm_s16le -f wav
 encode real/tagged.mp3 "${a440_44k[@]}" -c:a libmp3lame -b:a 128k -metadata title="Test tone" -f mp3
 encode real/untagged.mp3 "${a440_44k[@]}" -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_xing 0 -f mp3
 encode real/tone.mp2 "${a440_44k[@]}" -c:a mp2 -b:a 192k -f mp2

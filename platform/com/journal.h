@@ -1,4 +1,4 @@
-// The journal: an ordered record of what reached the platform, for tests and for vodplay's --info.
+// The journal: an ordered record of what reached the platform, for tests.
 //
 // Entry forms (names are graph names in double quotes; a class is its registered name, else its GUID):
 //   CoInitialize = <hr>                      CoUninitialize
@@ -15,6 +15,11 @@
 //     "First Video Window".SetWindowPosition(0, 0, 640, 480), "<card>".SetAudioMode(1),
 //     "MPG_Source_0".Load("/media/a.vob") = S_OK
 //   OS services: Beep(2000, 200)   RegSetValue "<key>" "<name>" <value>   CreateForm "<caption>"
+// With step tracing on (sim::ResetWorld turns it off), the journal also names the smaller steps a caller takes,
+// so that each can be made to fail on its own (platform/com/step_faults.h):
+//   "<filter>".FindPin("<id>") = <hr>
+//   "<filter>".QueryInterface(<interface>) = <hr>      a filter's or the graph manager's optional interfaces
+// and what intelligent Connect made on its own is indented by two blanks, as it is no call of the caller's.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +33,14 @@ namespace platform {
 
 class Journal {
  public:
-  // Keeps `entry` while recording; otherwise drops it.
+  // Does nothing while the journal is off.
   void Record(std::string entry);
   void Clear();
-  void SetRecording(bool recording) { recording_ = recording; }
+  void TraceSteps(bool on) { tracing_steps_ = on; }
+  bool TracesSteps() const { return tracing_steps_; }
+  // The active installation decides (Installation::KeepsJournal); on until one is activated.
+  void SetRecording(bool on) { recording_ = on; }
+  bool Recording() const { return recording_; }
   const std::vector<std::string>& Entries() const { return entries_; }
   // Entries that start with `prefix`, in order.
   std::vector<std::string> Matching(std::string_view prefix) const;
@@ -42,6 +51,7 @@ class Journal {
 
  private:
   std::vector<std::string> entries_;
+  bool tracing_steps_ = false;
   bool recording_ = true;
 };
 

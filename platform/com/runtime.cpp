@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/com/journal.h"
+#include "platform/com/step_faults.h"
 
 namespace {
 
@@ -63,9 +64,14 @@ void CoUninitialize() {
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object) {
-  const HRESULT hr = CreateInstance(clsid, outer, context, riid, object);
-  platform::TheJournal().Record("CoCreateInstance " + ClassText(clsid) + " ctx=" + std::to_string(context) + " = " +
-                                platform::HresultText(hr));
+  const std::string step = "CoCreateInstance " + ClassText(clsid) + " ctx=" + std::to_string(context);
+  HRESULT hr = E_FAIL;
+  if (!platform::TheStepFaults().Strikes(step)) {
+    hr = CreateInstance(clsid, outer, context, riid, object);
+  } else if (object) {
+    *object = nullptr;
+  }
+  platform::TheJournal().Record(step + " = " + platform::HresultText(hr));
   return hr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/com/step_faults.h"
 #include "platform/graph/media_type.h"
 
 namespace platform {
@@ -264,7 +265,11 @@ BaseFilter::~BaseFilter() = default;
 void* BaseFilter::Interface(REFIID riid) {
   if (IsEqualGUID(riid, IID_IBaseFilter) || IsEqualGUID(riid, IID_IMediaFilter) || IsEqualGUID(riid, IID_IPersist))
     return static_cast<IBaseFilter*>(this);
-  return ExtraInterface(riid);
+  if (!StepsWatched()) return ExtraInterface(riid);
+  const std::string step = "\"" + JournalName() + "\".QueryInterface(" + InterfaceText(riid) + ")";
+  void* const found = TheStepFaults().Strikes(step) ? nullptr : ExtraInterface(riid);
+  if (TheJournal().TracesSteps()) TheJournal().Record(step + " = " + HresultText(found ? S_OK : E_NOINTERFACE));
+  return found;
 }
 
 void* BaseFilter::ExtraInterface(REFIID) { return nullptr; }
@@ -347,6 +352,11 @@ HRESULT BaseFilter::FindPin(LPCWSTR id, IPin** pin) {
   *pin = nullptr;
   if (!id) return E_POINTER;
   BasePin* found = PinNamed(id);
+  if (StepsWatched()) {
+    const std::string step = "\"" + JournalName() + "\".FindPin(\"" + Narrow(id) + "\")";
+    if (TheStepFaults().Strikes(step)) found = nullptr;
+    if (TheJournal().TracesSteps()) TheJournal().Record(step + " = " + HresultText(found ? S_OK : VFW_E_NOT_FOUND));
+  }
   if (!found) return VFW_E_NOT_FOUND;
   *pin = found;
   found->AddRef();

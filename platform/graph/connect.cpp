@@ -2,6 +2,7 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/com/step_faults.h"
 #include "platform/graph/filter_graph.h"
 #include "platform/graph/filter_graph_inspect.h"
 #include "platform/graph/filter_graph_manager.h"
@@ -35,9 +36,11 @@ HRESULT FilterGraphManager::CheckPins(IPin* out, IPin* in) const {
 
 // The pins negotiate the media type themselves: the output pin proposes, the input pin accepts.
 HRESULT FilterGraphManager::ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* mt) {
+  const std::string step = "ConnectDirect " + PinLabel(out) + " -> " + PinLabel(in);
   HRESULT hr = CheckPins(out, in);
+  if (hr == S_OK && TheStepFaults().Strikes(step)) hr = VFW_E_CANNOT_CONNECT;
   if (hr == S_OK) hr = out->Connect(in, mt);
-  TheJournal().Record("ConnectDirect " + PinLabel(out) + " -> " + PinLabel(in) + " = " + HresultText(hr));
+  TheJournal().Record(step + " = " + HresultText(hr));
   return hr;
 }
 
@@ -45,15 +48,18 @@ HRESULT FilterGraphManager::ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TY
 // filters it inserted and the connections it made through them. Filters it tried and took out again
 // leave no trace.
 HRESULT FilterGraphManager::Connect(IPin* out, IPin* in) {
+  const std::string step = "Connect " + PinLabel(out) + " -> " + PinLabel(in);
   HRESULT hr = CheckPins(out, in);
+  if (hr == S_OK && TheStepFaults().Strikes(step)) hr = VFW_E_CANNOT_CONNECT;
   std::vector<std::string> kept;
   if (hr == S_OK && out->Connect(in, nullptr) != S_OK) {
     std::vector<CLSID> chain;
     const int depth = TheGraphManagerOptions().intelligent_connect_depth;
     hr = ConnectThroughIntermediates(out, in, depth, chain, kept) ? S_OK : VFW_E_CANNOT_CONNECT;
   }
-  for (std::string& entry : kept) TheJournal().Record(std::move(entry));
-  TheJournal().Record("Connect " + PinLabel(out) + " -> " + PinLabel(in) + " = " + HresultText(hr));
+  const std::string indent = TheJournal().TracesSteps() ? "  " : "";
+  for (std::string& entry : kept) TheJournal().Record(indent + entry);
+  TheJournal().Record(step + " = " + HresultText(hr));
   return hr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/com/clock.h"
 #include "platform/com/journal.h"
+#include "platform/com/step_faults.h"
 #include "platform/graph/clocked_playback.h"
 #include "platform/graph/filter_graph_inspect.h"
 #include "platform/graph/filter_graph_manager.h"
@@ -102,12 +103,20 @@ FilterGraphManager::~FilterGraphManager() {
 }
 
 void* FilterGraphManager::Interface(REFIID riid) {
-  const GraphManagerOptions& options = TheGraphManagerOptions();
   if (riid == IID_IFilterGraph || riid == IID_IGraphBuilder) return static_cast<IGraphBuilder*>(this);
+  if (riid == IID_IPersist) return static_cast<IPersist*>(&media_filter_);
+  if (!StepsWatched()) return OptionalInterface(riid);
+  const std::string step = "\"Filter Graph Manager\".QueryInterface(" + InterfaceText(riid) + ")";
+  void* const found = TheStepFaults().Strikes(step) ? nullptr : OptionalInterface(riid);
+  if (TheJournal().TracesSteps()) TheJournal().Record(step + " = " + HresultText(found ? S_OK : E_NOINTERFACE));
+  return found;
+}
+
+void* FilterGraphManager::OptionalInterface(REFIID riid) {
+  const GraphManagerOptions& options = TheGraphManagerOptions();
   if (riid == IID_IMediaControl) return static_cast<IMediaControl*>(&control_);
   if (riid == IID_IMediaSeeking) return static_cast<IMediaSeeking*>(&seeking_);
   if (riid == IID_IMediaEvent) return static_cast<IMediaEvent*>(&events_);
-  if (riid == IID_IPersist) return static_cast<IPersist*>(&media_filter_);
   if (riid == IID_IMediaFilter)
     return options.offers_media_filter ? static_cast<IMediaFilter*>(&media_filter_) : nullptr;
   if (riid == IID_IBasicAudio) return static_cast<IBasicAudio*>(&audio_);

@@ -142,6 +142,8 @@ class FilterGraphManager final : public ComObject<IGraphBuilder> {
 
  private:
   void* Interface(REFIID riid) override;
+  // The interfaces beyond IFilterGraph, IGraphBuilder and IPersist.
+  void* OptionalInterface(REFIID riid);
 
   // Membership without journal entries, for the filters intelligent Connect tries out.
   HRESULT Insert(IBaseFilter* filter, LPCWSTR name, std::wstring& final_name);

@@ -55,11 +55,11 @@ class Installation {
   virtual void RegisterClasses(com::ClassRegistry& registry) = 0;
   virtual vod::os::Services& Os() = 0;
   virtual TimeSource& Time() = 0;
-  // Whether the journal records what reaches the platform: the simulated world's tests read it; an
-  // installation that plays file after file for months must not pile it up.
-  virtual bool KeepsJournal() const = 0;
   // The playback of a new graph whose filters are `members`.
   virtual std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers& members) = 0;
+  // Whether the journal records while this installation is active. Only the test double's is read; a
+  // real installation runs for months, and a record nobody reads would grow with every file it plays.
+  virtual bool KeepsJournal() const { return false; }
 };
 
 // Makes `installation` the one the runtime works on: its classes, OS services and time source.

@@ -67,7 +67,6 @@ class Gstreamer final : public Installation {
 
   vod::os::Services& Os() override { return vod::os::linux_system::SystemServices(); }
   TimeSource& Time() override { return SteadyTime(); }
-  bool KeepsJournal() const override { return false; }
   std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers& members) override {
     return std::make_unique<PipelinePlayback>(members);
   }

@@ -22,10 +22,10 @@ class Simulated final : public platform::Installation {
   }
   vod::os::Services& Os() override { return TheSimulatedOs(); }
   platform::TimeSource& Time() override { return TheVirtualClock(); }
-  bool KeepsJournal() const override { return true; }
   std::unique_ptr<platform::GraphPlayback> NewPlayback(const platform::GraphMembers& members) override {
     return std::make_unique<platform::ClockedPlayback>(members);
   }
+  bool KeepsJournal() const override { return true; }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/com/step_faults.h"
 
 namespace sim {
 
@@ -23,11 +24,14 @@ FileSourceFacet::FileSourceFacet(platform::BaseFilter& filter, HRESULT load_resu
 
 HRESULT FileSourceFacet::Load(LPCOLESTR file_name, const AM_MEDIA_TYPE*) {
   if (!file_name) return E_POINTER;
-  filter_.Journal("Load(\"" + platform::Narrow(file_name) + "\") = " + platform::HresultText(load_result_));
-  if (FAILED(load_result_)) return load_result_;
+  const std::string call = "Load(\"" + platform::Narrow(file_name) + "\")";
+  const HRESULT hr =
+      platform::TheStepFaults().Strikes("\"" + filter_.JournalName() + "\"." + call) ? E_FAIL : load_result_;
+  filter_.Journal(call + " = " + platform::HresultText(hr));
+  if (FAILED(hr)) return hr;
   file_ = file_name;
   if (loaded_) loaded_();
-  return load_result_;
+  return hr;
 }
 
 HRESULT FileSourceFacet::GetCurFile(LPOLESTR* file_name, AM_MEDIA_TYPE* mt) {

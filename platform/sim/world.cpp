@@ -7,6 +7,7 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/com/step_faults.h"
 #include "platform/sim/system/system_filters.h"
 #include "platform/sim/classes.h"
 #include "platform/sim/default_catalogue.h"
@@ -98,6 +99,8 @@ World& CurrentWorld() {
 World& ResetWorld() {
   World& world = CurrentWorld();
   platform::TheJournal().Clear();
+  platform::TheJournal().TraceSteps(false);
+  platform::TheStepFaults().Clear();
   State() = WorldState{};
   ResetOs();
   platform::Activate(SimulatedInstallation());

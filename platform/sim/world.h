@@ -163,7 +163,8 @@ class World {
 
 // Resets the world to the default (every system filter and every vendor filter but the card
 // installed and behaving normally, one monitor, empty registry, clock at 0, media 10 s), clears the
-// journal, and makes the simulated installation the active one (COM classes and OS services).
+// journal and turns its step tracing off, forgets the single steps scripted to fail
+// (platform/com/step_faults.h), and makes the simulated installation the active one (COM classes and OS services).
 World& ResetWorld();
 World& CurrentWorld();
 

@@ -52,7 +52,6 @@ class NoInstallation final : public Installation {
   void RegisterClasses(com::ClassRegistry& registry) override { registry.Clear(); }
   vod::os::Services& Os() override { return services_; }
   TimeSource& Time() override { return SteadyTime(); }
-  bool KeepsJournal() const override { return false; }
   std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers&) override { return nullptr; }
 
  private:

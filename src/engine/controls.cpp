@@ -46,13 +46,13 @@ void SelectChannel(std::int32_t channel) {
   if (EngineState.CardFilter) {
     // The card takes the channel whichever recipe built the graph.
     ComPtr<ICardAudioMode> card;
-    if (mode && EngineState.CardFilter.As(iid::CardAudioMode, card) == S_OK && card) card->SetAudioMode(*mode);
+    if (mode && EngineState.CardFilter.As(iid::CardAudioMode, card) == S_OK && card) SetAudioMode(*card.Get(), *mode);
   } else if (const ComPtr<IBaseFilter> selector = TrackSwitcher()) {
     ComPtr<IChannelMode> channel_mode;
     if (selector.As(iid::ChannelMode, channel_mode) == S_OK && channel_mode) {
       // An unknown code reaches the selector as mode 0, as it always has; the card gets no call for it.
       LONG selected = mode.value_or(0);
-      channel_mode->SetChannelMode(&selected);
+      SetChannelMode(*channel_mode.Get(), &selected);
     }
   }
   EngineState.AudioChannel = channel;
@@ -76,8 +76,6 @@ extern "C" int32_t VODAPI SetB_S_CRm(int32_t brightness, int32_t saturation, int
   if (!EngineState.CardFilter) return -1;
   vod::ComPtr<vod::ICardPicture> picture;
   if (EngineState.CardFilter.As(vod::iid::CardPicture, picture) != S_OK || !picture) return -1;
-  picture->SetBrightness(brightness);
-  picture->SetSaturation(saturation);
-  picture->SetContrast(contrast);
+  vod::SetPicture(*picture.Get(), brightness, saturation, contrast);
   return 0;
 }

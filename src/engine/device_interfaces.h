@@ -37,4 +37,26 @@ struct IChannelMode : IUnknown {
   STDMETHOD(SetChannelMode)(LONG* mode) PURE;
 };
 
+// The engine calls the devices only through these. A device's object is its vendor's class, laid out as
+// the declaration above but not derived from it, so UndefinedBehaviorSanitizer's vptr check (which
+// compares the object's class with the declared one) would report every such call; these calls alone
+// are exempt from it, and every other call of the engine stays checked.
+#if defined(__GNUC__) || defined(__clang__)
+#define VOD_DEVICE_CALL __attribute__((no_sanitize("vptr")))
+#else
+#define VOD_DEVICE_CALL
+#endif
+
+VOD_DEVICE_CALL inline HRESULT SetAudioMode(ICardAudioMode& card, LONG mode) { return card.SetAudioMode(mode); }
+
+VOD_DEVICE_CALL inline HRESULT SetChannelMode(IChannelMode& selector, LONG* mode) {
+  return selector.SetChannelMode(mode);
+}
+
+VOD_DEVICE_CALL inline void SetPicture(ICardPicture& card, LONG brightness, LONG saturation, LONG contrast) {
+  card.SetBrightness(brightness);
+  card.SetSaturation(saturation);
+  card.SetContrast(contrast);
+}
+
 }  // namespace vod

@@ -51,17 +51,11 @@ TEST_F(Leaks, CloseLeavesNoObjectPipelineThreadOrDescriptorBehind) {
   EXPECT_EQ(Descriptors(), descriptors);
 }
 
-// An installation plays file after file for months: what the platform records of each file must not
-// pile up.
-TEST_F(Leaks, FileAfterFileLeavesNoGrowingRecord) {
-  const auto open_and_close = [this] {
-    ASSERT_EQ(Open("three_tracks.vob"), 0);
-    CloseFileRm();
-  };
-  open_and_close();
-  const std::size_t recorded = platform::TheJournal().Entries().size();
-  for (int cycle = 0; cycle < 3; ++cycle) open_and_close();
-  EXPECT_EQ(platform::TheJournal().Entries().size(), recorded);
+// The journal is the test double's record; on the real installation nobody reads it, and kept, it
+// grew by a few KiB with every file played.
+TEST_F(Leaks, PlayingKeepsNoRecordThatGrowsWithEveryFile) {
+  for (int cycle = 0; cycle < 2; ++cycle) PlayAndClose();
+  EXPECT_EQ(platform::TheJournal().Entries().size(), 0u);
 }
 
 struct BadFile {

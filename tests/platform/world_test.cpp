@@ -5,10 +5,12 @@
 #include <cctype>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/device_interfaces.h"
@@ -16,6 +18,7 @@
 #include "platform/com/journal.h"
 #include "platform/com/live_objects.h"
 #include "platform/com/runtime.h"
+#include "platform/com/step_faults.h"
 #include "platform/graph/com_object.h"
 #include "platform/graph/describe.h"
 #include "platform/sim/classes.h"
@@ -476,3 +479,126 @@ TEST_F(WorldTest, ARefusingPinFailsTheGraphsConnection) {
 }
 
 }  // namespace
+
+// --- single steps scripted to fail -----------------------------------------------------------------
+
+// Each kind of step fails on the occurrence scripted and on no other: the step taken three times (with
+// what it left undone between the calls), the second call scripted to fail. With tracing on, the journal
+// names every one of the calls with its result.
+TEST(StepFaults, OnlyTheScriptedOccurrenceOfTheStepFails) {
+  using Call = std::function<HRESULT()>;
+  struct Case {
+    const char* name;
+    std::string step;
+    std::vector<std::string> traced;  // the journal entries of the step, in order
+  };
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  const Case cases[] = {
+      {"creation",
+       "CoCreateInstance DivxVideoDecoder ctx=1",
+       {"CoCreateInstance DivxVideoDecoder ctx=1 = S_OK", "CoCreateInstance DivxVideoDecoder ctx=1 = 0x80004005",
+        "CoCreateInstance DivxVideoDecoder ctx=1 = S_OK"}},
+      {"pin look-up",
+       "\"Decoder\".FindPin(\"In\")",
+       {"\"Decoder\".FindPin(\"In\") = S_OK", "\"Decoder\".FindPin(\"In\") = 0x80040216",
+        "\"Decoder\".FindPin(\"In\") = S_OK"}},
+      {"interface query",
+       "\"Source\".QueryInterface(IFileSourceFilter)",
+       {"\"Source\".QueryInterface(IFileSourceFilter) = S_OK", "\"Source\".QueryInterface(IFileSourceFilter) = 0x80004002",
+        "\"Source\".QueryInterface(IFileSourceFilter) = S_OK"}},
+      {"graph manager's query",
+       "\"Filter Graph Manager\".QueryInterface(IMediaSeeking)",
+       {"\"Filter Graph Manager\".QueryInterface(IMediaSeeking) = S_OK",
+        "\"Filter Graph Manager\".QueryInterface(IMediaSeeking) = 0x80004002",
+        "\"Filter Graph Manager\".QueryInterface(IMediaSeeking) = S_OK"}},
+      {"Load",
+       "\"Source\".Load(\"a.avi\")",
+       {"\"Source\".Load(\"a.avi\") = S_OK", "\"Source\".Load(\"a.avi\") = 0x80004005",
+        "\"Source\".Load(\"a.avi\") = S_OK"}},
+      {"direct connection",
+       "ConnectDirect \"Source\".\"Output\" -> \"Splitter\".\"Input\"",
+       {"ConnectDirect \"Source\".\"Output\" -> \"Splitter\".\"Input\" = S_OK",
+        "ConnectDirect \"Source\".\"Output\" -> \"Splitter\".\"Input\" = 0x80040217",
+        "ConnectDirect \"Source\".\"Output\" -> \"Splitter\".\"Input\" = S_OK"}},
+      {"intelligent connection",
+       "Connect \"Source\".\"Output\" -> \"Splitter\".\"Input\"",
+       {"Connect \"Source\".\"Output\" -> \"Splitter\".\"Input\" = S_OK",
+        "Connect \"Source\".\"Output\" -> \"Splitter\".\"Input\" = 0x80040217",
+        "Connect \"Source\".\"Output\" -> \"Splitter\".\"Input\" = S_OK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::ResetWorld();
+    Ref<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(classes::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                               reinterpret_cast<void**>(graph.Put())),
+              S_OK);
+    Ref<IBaseFilter> source, splitter, decoder;
+    for (auto [clsid, filter, name] : {std::tuple{&classes::PrimaryFileSource, &source, L"Source"},
+                                       std::tuple{&classes::DivxSplitter, &splitter, L"Splitter"},
+                                       std::tuple{&classes::DivxVideoDecoder, &decoder, L"Decoder"}}) {
+      ASSERT_EQ(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                 reinterpret_cast<void**>(filter->Put())),
+                S_OK);
+      ASSERT_EQ(graph->AddFilter(filter->Get(), name), S_OK);
+    }
+    Ref<IPin> output, input;
+    ASSERT_EQ(source->FindPin(L"Output", output.Put()), S_OK);
+    ASSERT_EQ(splitter->FindPin(L"Input", input.Put()), S_OK);
+    const std::map<std::string, Call> calls = {
+        {"creation",
+         [] {
+           Ref<IBaseFilter> made;
+           return CoCreateInstance(classes::DivxVideoDecoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(made.Put()));
+         }},
+        {"pin look-up",
+         [&] {
+           Ref<IPin> pin;
+           return decoder->FindPin(L"In", pin.Put());
+         }},
+        {"interface query",
+         [&] {
+           Ref<IFileSourceFilter> file_source;
+           return source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(file_source.Put()));
+         }},
+        {"graph manager's query",
+         [&] {
+           Ref<IMediaSeeking> seeking;
+           return graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(seeking.Put()));
+         }},
+        {"Load",
+         [&] { return As<IFileSourceFilter>(source.Get(), IID_IFileSourceFilter)->Load(L"a.avi", nullptr); }},
+        {"direct connection",
+         [&] {
+           const HRESULT hr = graph->ConnectDirect(output.Get(), input.Get(), nullptr);
+           graph->Disconnect(output.Get());
+           graph->Disconnect(input.Get());
+           return hr;
+         }},
+        {"intelligent connection",
+         [&] {
+           const HRESULT hr = graph->Connect(output.Get(), input.Get());
+           graph->Disconnect(output.Get());
+           graph->Disconnect(input.Get());
+           return hr;
+         }},
+    };
+    platform::TheStepFaults().Fail(c.step, 2);
+    TheJournal().Clear();
+    TheJournal().TraceSteps(true);
+    const Call& call = calls.at(c.name);
+    EXPECT_TRUE(SUCCEEDED(call()));
+    EXPECT_TRUE(FAILED(call()));
+    EXPECT_TRUE(SUCCEEDED(call()));
+    std::vector<std::string> traced;
+    for (const std::string& entry : TheJournal().Entries()) {
+      if (entry.starts_with(c.step + " = ")) traced.push_back(entry);
+    }
+    EXPECT_EQ(traced, c.traced);
+    platform::TheStepFaults().Clear();
+    graph.Reset();
+  }
+  sim::ResetWorld();
+  CoUninitialize();
+}

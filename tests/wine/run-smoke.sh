@@ -11,6 +11,8 @@ if (($# != 2)); then
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/wine/wine_env.sh
+source "$here/wine_env.sh"
 build=$(cd "$1" && pwd)
 media=$(cd "$2" && pwd)
 
@@ -34,9 +36,8 @@ fail() {
   echo "FAIL $1"
 }
 
-xorg_pid=
 cleanup() {
-  [[ -n "$xorg_pid" ]] && kill "$xorg_pid" 2>/dev/null || true
+  stop_xorg
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -45,11 +46,7 @@ trap cleanup EXIT
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 media_arg=$(windows_path "$media")
 
-rm -rf "$WINEPREFIX"
-xvfb-run -a wineboot -i >/dev/null 2>&1
-# A crash is reported as a backtrace on the console instead of a dialog that nobody would close.
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-wineserver -w
+make_prefix
 
 # Runs the host through a launcher that provides the X display, then scores its log.
 # $1 names the run; $2 is the number of monitors that X server offers, or - when the run does not list
@@ -99,35 +96,15 @@ run_host() {
 # One monitor: the virtual frame buffer's single screen.
 run_host one-monitor 1 '' xvfb-run -a
 
-# Two monitors: an X server without hardware whose two heads Xinerama joins. It runs as root.
-display=
-for n in $(seq 90 140); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
-    display=$n
-    break
-  fi
-done
-if [[ -z "$display" ]]; then
-  fail "two-monitor: no free X display number between 90 and 140"
+# Two monitors: an X server without hardware whose two heads Xinerama joins.
+if start_two_monitor_xorg "$build/xorg-two-monitors.log"; then
+  run_host two-monitor 2 '' env DISPLAY="$xorg_display"
+  # A host that ends without freeing the library, leaving a graph and the form behind.
+  run_host exit-loaded - --exit-loaded env DISPLAY="$xorg_display"
 else
-  Xorg -noreset -nolisten tcp -config "$here/two-monitors.conf" -logfile "$build/xorg-two-monitors.log" ":$display" \
-    >/dev/null 2>&1 &
-  xorg_pid=$!
-  for _ in $(seq 1 100); do
-    [[ -S /tmp/.X11-unix/X$display ]] && break
-    sleep 0.1
-  done
-  if [[ -S /tmp/.X11-unix/X$display ]]; then
-    run_host two-monitor 2 '' env DISPLAY=":$display"
-    # A host that ends without freeing the library, leaving a graph and the form behind.
-    run_host exit-loaded - --exit-loaded env DISPLAY=":$display"
-  else
-    fail "two-monitor: Xorg did not start; see $build/xorg-two-monitors.log"
-  fi
-  kill "$xorg_pid" 2>/dev/null || true
-  wait "$xorg_pid" 2>/dev/null || true
-  xorg_pid=
+  fail "two-monitor: Xorg did not start on a free display; see $build/xorg-two-monitors.log"
 fi
+stop_xorg
 
 # The presets as Wine's reg tool reads them from the prefix, after the last load of the library.
 echo "--- registry presets read back with wine reg query"

@@ -1,0 +1,77 @@
+// The tests' own X server ends with the process that started it, also when that process ends without
+// stopping it, as a process does that a sanitizer's report or a crash ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x_server.h"
+
+extern char** environ;
+
+namespace desktop_test {
+namespace {
+
+// Set in the child's environment: where the child writes the display its server took.
+constexpr const char* kReportVariable = "VOD_XSERVER_REPORT";
+
+// The process that holds the display's lock, or 0 once no live process does.
+pid_t HolderOf(const std::string& display) {
+  std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
+  pid_t pid = 0;
+  if (!(lock >> pid) || pid <= 0 || ::kill(pid, 0) != 0) return 0;
+  return pid;
+}
+
+TEST(XServer, EndsWithAProcessThatEndsWithoutStoppingIt) {
+  if (const char* report = std::getenv(kReportVariable)) {
+    // The child: starts a server, says which display it took, and ends at once, running no destructor.
+    XServer server;
+    std::string error;
+    const bool started = server.Start(XServer::Monitors::One, error);
+    std::ofstream(report) << (started ? server.Display() : "error: " + error) << std::flush;
+    std::_Exit(0);
+  }
+
+  const std::string report =
+      (std::filesystem::temp_directory_path() / ("vodengine-xserver-" + std::to_string(::getpid()) + ".txt")).string();
+  std::filesystem::remove(report);
+  std::vector<std::string> environment = {std::string(kReportVariable) + "=" + report};
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=XServer.EndsWithAProcessThatEndsWithoutStoppingIt";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+  std::ifstream in(report);
+  const std::string display((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(report);
+  if (display.rfind("error: ", 0) == 0) GTEST_SKIP() << display;
+  ASSERT_EQ(display.rfind(':', 0), 0u) << "the child reported no display: '" << display << "'";
+
+  pid_t holder = HolderOf(display);
+  for (int tries = 0; holder != 0 && tries < 100; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder = HolderOf(display);
+  }
+  if (holder != 0) ::kill(holder, SIGTERM);
+  EXPECT_EQ(holder, 0) << "the server on " << display << " outlived the process that started it";
+}
+
+}  // namespace
+}  // namespace desktop_test
