@@ -203,3 +203,8 @@ if [[ ! -e "$dir/real/damaged.vob" ]]; then
     oflag=seek_bytes conv=notrunc status=none
   mv "$partial" "$dir/real/damaged.vob"
 fi
+# RealMedia written to a pipe: the muxer cannot go back to fill in its header, which keeps a data chunk of
+# no packets and an hour's duration. The demultiplexer spins on it without giving a single packet.
+[[ -e "$dir/real/unfinished.rm" ]] ||
+  ffmpeg -hide_banner -loglevel error -nostdin -i "$dir/real/clip.rm" -map 0 -c copy -t 1 -f rm pipe:1 |
+  write_file real/unfinished.rm

@@ -9,9 +9,10 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev f
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-alsa
   # Its desktop: X11 windows, the monitors from Xinerama or RandR, and a server with two monitors for tests.
   libx11-dev libxinerama-dev libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy
-  # The sanitizer suite: clang and its runtimes, the symbolizer, and the C library's symbols, by which
-  # a leak made while shared libraries start is told apart (cmake/sanitize/lsan.supp).
-  clang llvm libc6-dbg)
+  # The sanitizer suite and the fuzz targets: clang with libFuzzer and the sanitizer runtimes (which clang
+  # merely recommends), the symbolizer, and the C library's symbols, by which a leak made while shared
+  # libraries start is told apart (cmake/sanitize/lsan.supp).
+  clang libclang-rt-dev llvm libc6-dbg)
 if [[ "${1:-}" == "--windows" ]]; then
   # The cross toolchain, 32-bit Wine, and an X server without hardware that can show two monitors.
   # Wine finds more than one monitor only through the 32-bit Xinerama and RandR libraries, which its

@@ -24,3 +24,5 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
 bash scripts/gen-media.sh build-sanitize/media
 ctest --preset sanitize -j"$jobs"
+# The fuzz targets, built with clang and the sanitizers, each run for a bounded time; any crash fails.
+bash scripts/fuzz.sh 45

@@ -60,11 +60,13 @@ TEST_F(Leaks, PlayingKeepsNoRecordThatGrowsWithEveryFile) {
 
 struct BadFile {
   const char* name;
-  bool opens;  // false: the recipe's code for a source that cannot load the file
+  int code;  // 0: it opens and plays what can be played; else the recipe's code for the step that fails
 };
 
 const BadFile kBadFiles[] = {
-    {"empty.vob", false}, {"text.vob", false}, {"random.vob", false}, {"truncated.vob", true}, {"damaged.vob", true},
+    {"empty.vob", -403},    {"text.vob", -403}, {"random.vob", -403}, {"truncated.vob", 0}, {"damaged.vob", 0},
+    // The splitter shows the streams its header names and never a packet of them.
+    {"unfinished.rm", -407},
 };
 
 class BadInput : public Playback, public testing::WithParamInterface<BadFile> {};
@@ -72,16 +74,16 @@ class BadInput : public Playback, public testing::WithParamInterface<BadFile> {}
 TEST_P(BadInput, GetsADefinedCodeOrPlaysWhatCanBePlayedAndTheNextFileStillPlays) {
   const BadFile& file = GetParam();
   const int result = Open(file.name);
-  if (file.opens) {
-    EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, file.code);
+  if (file.code == 0) {
     PlayFileRm();
     // Whatever state it ends in, it ends: the host's poll sees the end within the length and a margin.
     PollUntil([] { return GetMediaStateRm() == kFinished; }, GetMediaLengthRm() + 3000);
   } else {
-    EXPECT_EQ(result, -403) << "the file source cannot load the file";
     EXPECT_EQ(GetMediaStateRm(), 5);
   }
   CloseFileRm();
+  EXPECT_EQ(platform::LiveObjectCount(), 0u);
 
   ASSERT_EQ(Open("tone.wav"), 0);
   PlayFileRm();
