@@ -67,7 +67,7 @@ const std::vector<FaultClass>& FaultClasses() {
   return classes;
 }
 
-std::string WorldSpec::Describe() const {
+std::string WorldPlan::Describe() const {
   std::ostringstream text;
   text << (card ? "card" : "no card");
   if (card) text << (card_picture ? "" : " without picture interface") << (card_audio_mode ? "" : " without audio mode");
@@ -130,7 +130,7 @@ std::int32_t Model::Clock::ReportedMs(REFERENCE_TIME now) const {
 
 // --- what the model knows of the world ---------------------------------------------------------------------
 
-Model::Model(const WorldSpec& world, std::vector<PathEntry> paths, std::vector<std::uintptr_t> handles,
+Model::Model(const WorldPlan& world, std::vector<PathEntry> paths, std::vector<std::uintptr_t> handles,
              long card_objects)
     : world_(world), paths_(std::move(paths)), handles_(std::move(handles)), card_objects_(card_objects) {
   // A thread in the multithreaded apartment can create objects, though InitDriverRm refuses it.

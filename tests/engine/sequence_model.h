@@ -54,7 +54,7 @@ struct Fault {
   FaultKind kind = FaultKind::Removed;
 };
 
-struct WorldSpec {
+struct WorldPlan {
   bool card = false;
   bool card_picture = true;     // the card offers its picture interface
   bool card_audio_mode = true;  // the card offers its audio-mode interface
@@ -111,7 +111,7 @@ struct Observation {
 
 class Model {
  public:
-  Model(const WorldSpec& world, std::vector<PathEntry> paths, std::vector<std::uintptr_t> handles, long card_objects);
+  Model(const WorldPlan& world, std::vector<PathEntry> paths, std::vector<std::uintptr_t> handles, long card_objects);
 
   // Checks what the engine did for `call` against the model and moves the model on; the divergences
   // found, empty when the engine agrees. `now` is the virtual clock after the call, in 100 ns units.
@@ -152,7 +152,7 @@ class Model {
   std::int32_t Position(REFERENCE_TIME now, std::set<std::int32_t>& possible) const;
   std::int32_t MediaState(REFERENCE_TIME now);
 
-  WorldSpec world_;
+  WorldPlan world_;
   std::vector<PathEntry> paths_;
   std::vector<std::uintptr_t> handles_;
   long card_objects_;

@@ -42,7 +42,7 @@ T Pick(Rng& rng, const T (&values)[N]) {
 }
 
 // Hostile and ordinary arguments, mixed with random ones.
-std::int32_t PositionArgument(Rng& rng, const WorldSpec& world) {
+std::int32_t PositionArgument(Rng& rng, const WorldPlan& world) {
   // Around the end of the media. The sums are taken in 64 bits: a world's length can lie past what 32 bits
   // hold, and then the argument wraps, as a host's 32-bit sum would.
   const std::int64_t length = world.duration / kUnitsPerMs;
@@ -220,8 +220,8 @@ void Harness::WriteMedia() {
 
 // --- drawing worlds and sequences --------------------------------------------------------------------------
 
-WorldSpec Harness::DrawWorld(Rng& rng) const {
-  WorldSpec world;
+WorldPlan Harness::DrawWorld(Rng& rng) const {
+  WorldPlan world;
   world.card = rng.Percent(50);
   world.card_picture = rng.Percent(90);
   world.card_audio_mode = rng.Percent(90);
@@ -249,7 +249,7 @@ WorldSpec Harness::DrawWorld(Rng& rng) const {
   return world;
 }
 
-std::vector<Call> Harness::DrawCalls(Rng& rng, const WorldSpec& world, std::size_t count) const {
+std::vector<Call> Harness::DrawCalls(Rng& rng, const WorldPlan& world, std::size_t count) const {
   struct Weighted {
     Op op;
     std::uint32_t weight;
@@ -348,32 +348,32 @@ std::string Harness::CallText(const Call& call) const {
 
 // --- running ----------------------------------------------------------------------------------------------
 
-Harness::Outcome Harness::Run(const WorldSpec& spec, const std::vector<Call>& given, const Hook& after_call) {
+Harness::Outcome Harness::Run(const WorldPlan& plan, const std::vector<Call>& given, const Hook& after_call) {
   ResetEngine();
   sim::World& world = sim::ResetWorld();
   WriteMedia();
   world.MakeUnreadable(folder_ + "/locked.wmv");
-  if (spec.card) {
+  if (plan.card) {
     world.InstallCard();
-    world.Filter(clsid::CardFilter).card_picture = spec.card_picture;
-    world.Filter(clsid::CardFilter).card_audio_mode = spec.card_audio_mode;
+    world.Filter(clsid::CardFilter).card_picture = plan.card_picture;
+    world.Filter(clsid::CardFilter).card_audio_mode = plan.card_audio_mode;
   }
-  world.SetMonitors(MonitorsFor(spec.monitors));
-  world.SetMediaDuration(spec.duration);
-  GiveAudioPins(world.Filter(clsid::MainConceptDemux), L"Audio", spec.mpeg_tracks);
-  GiveAudioPins(world.Filter(clsid::MatroskaSource), L"Audio 1", spec.mkv_tracks);
-  world.Filter(clsid::CardSplitter).stream_select_count = spec.splitter_streams;
-  world.GraphManager().offers_graph_streams = spec.graph_streams;
-  world.GraphManager().offers_media_filter = spec.media_filter;
-  world.GraphManager().set_sync_source_result = spec.sync_source_ok ? S_OK : E_FAIL;
-  for (const Fault& fault : spec.faults) {
+  world.SetMonitors(MonitorsFor(plan.monitors));
+  world.SetMediaDuration(plan.duration);
+  GiveAudioPins(world.Filter(clsid::MainConceptDemux), L"Audio", plan.mpeg_tracks);
+  GiveAudioPins(world.Filter(clsid::MatroskaSource), L"Audio 1", plan.mkv_tracks);
+  world.Filter(clsid::CardSplitter).stream_select_count = plan.splitter_streams;
+  world.GraphManager().offers_graph_streams = plan.graph_streams;
+  world.GraphManager().offers_media_filter = plan.media_filter;
+  world.GraphManager().set_sync_source_result = plan.sync_source_ok ? S_OK : E_FAIL;
+  for (const Fault& fault : plan.faults) {
     const CLSID& id = *FaultClasses()[static_cast<std::size_t>(fault.class_index)].clsid;
     if (!world.IsInstalled(id)) continue;
     if (fault.kind == FaultKind::Removed) world.Remove(id);
     else world.FailCreation(id, fault.kind == FaultKind::FailsWithError ? E_FAIL : S_FALSE);
   }
-  const long card_objects = spec.card ? CardObjects() : 0;
-  if (spec.multithreaded) CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const long card_objects = plan.card ? CardObjects() : 0;
+  if (plan.multithreaded) CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
   std::vector<std::uintptr_t> handles = {0};
   handles.push_back(reinterpret_cast<std::uintptr_t>(world.CreateHostWindow(640, 480)));
@@ -382,7 +382,7 @@ Harness::Outcome Harness::Run(const WorldSpec& spec, const std::vector<Call>& gi
   handles.push_back(kBogusHandle);
   const std::size_t baseline = platform::LiveObjectCount();
 
-  Model model(spec, paths_, handles, card_objects);
+  Model model(plan, paths_, handles, card_objects);
   std::vector<Call> calls = given;
   calls.push_back({Op::Free});  // every sequence ends as a host ends, and leaves nothing alive
   Outcome outcome;
@@ -470,7 +470,7 @@ Harness::Outcome Harness::Run(const WorldSpec& spec, const std::vector<Call>& gi
   return outcome;
 }
 
-std::vector<Call> Harness::Shrink(const WorldSpec& world, std::vector<Call> calls, const Hook& after_call) {
+std::vector<Call> Harness::Shrink(const WorldPlan& world, std::vector<Call> calls, const Hook& after_call) {
   const Outcome first = Run(world, calls, after_call);
   if (!first.diverged_at) return calls;
   calls.resize(std::min(calls.size(), *first.diverged_at + 1));
@@ -501,7 +501,7 @@ RunFigures RunSequences(std::uint64_t seed, std::size_t calls, std::optional<std
   const auto started = std::chrono::steady_clock::now();
   for (std::size_t index = only_world.value_or(0); only_world ? index == *only_world : figures.calls < calls; ++index) {
     Rng rng(Mix(seed ^ Mix(index)));
-    const WorldSpec world = harness.DrawWorld(rng);
+    const WorldPlan world = harness.DrawWorld(rng);
     const std::vector<Call> sequence = harness.DrawCalls(rng, world, 20 + rng.Below(280));
     const Harness::Outcome outcome = harness.Run(world, sequence);
     ++figures.worlds;

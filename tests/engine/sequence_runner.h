@@ -34,8 +34,8 @@ class Harness {
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
 
-  WorldSpec DrawWorld(Rng& rng) const;
-  std::vector<Call> DrawCalls(Rng& rng, const WorldSpec& world, std::size_t count) const;
+  WorldPlan DrawWorld(Rng& rng) const;
+  std::vector<Call> DrawCalls(Rng& rng, const WorldPlan& world, std::size_t count) const;
 
   struct Outcome {
     std::optional<std::size_t> diverged_at;  // index of the first call the model disagreed with
@@ -45,9 +45,9 @@ class Harness {
   // Runs the calls on a fresh world and engine, then FreeDriverRm, checking each against the model.
   // `after_call` runs after each call and before its check (a test plants a fault there).
   using Hook = std::function<void(const Call&)>;
-  Outcome Run(const WorldSpec& world, const std::vector<Call>& calls, const Hook& after_call = {});
+  Outcome Run(const WorldPlan& world, const std::vector<Call>& calls, const Hook& after_call = {});
   // A shorter sequence that still diverges: chunks removed while the divergence stays.
-  std::vector<Call> Shrink(const WorldSpec& world, std::vector<Call> calls, const Hook& after_call = {});
+  std::vector<Call> Shrink(const WorldPlan& world, std::vector<Call> calls, const Hook& after_call = {});
 
   std::string CallText(const Call& call) const;
 

@@ -54,7 +54,7 @@ class PlantedFaultTest : public testing::TestWithParam<PlantedFault> {};
 TEST_P(PlantedFaultTest, IsCaughtAtItsCallAndShrunk) {
   const PlantedFault& fault = GetParam();
   Harness harness;
-  WorldSpec world;
+  WorldPlan world;
   world.card = true;
   std::vector<Call> calls = {{Op::Init}, {Op::GetState}, {Op::SetVolume, 40}, {Op::Open, 0, 1}, {Op::Play},
                              {Op::Wait, 500},  {Op::GetPosition}, {Op::SelectChannel, 2}, {Op::GetState}};

@@ -33,7 +33,6 @@ class Ref {
     return &p_;
   }
   void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-  T* Detach() { return std::exchange(p_, nullptr); }
 
  private:
   T* p_ = nullptr;

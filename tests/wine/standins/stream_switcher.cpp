@@ -34,10 +34,7 @@ class StreamSwitcher : public PushFilter, public IAMStreamSelect {
     if (&from != Enabled()) return KeepPace(from, sample);
     REFERENCE_TIME sample_start = 0, sample_stop = 0;
     if (sample && sample->GetTime(&sample_start, &sample_stop) == S_OK) InterlockedExchange64(&heard_time_, sample_start);
-    if (sample && switched_) {
-      sample->SetDiscontinuity(TRUE);
-      switched_ = false;
-    }
+    if (sample && InterlockedExchange(&switched_, 0)) sample->SetDiscontinuity(TRUE);
     return PushFilter::Receive(from, sample);
   }
 
@@ -84,7 +81,7 @@ class StreamSwitcher : public PushFilter, public IAMStreamSelect {
     if (index < 0 || index >= static_cast<long>(ConnectedInputs())) return E_INVALIDARG;
     if (!(flags & AMSTREAMSELECTENABLE_ENABLE)) return S_OK;
     EnterCriticalSection(&lock_);
-    switched_ = enabled_ != index;
+    InterlockedExchange(&switched_, enabled_ != index);
     enabled_ = index;
     LeaveCriticalSection(&lock_);
     return S_OK;
@@ -133,7 +130,7 @@ class StreamSwitcher : public PushFilter, public IAMStreamSelect {
 
   static constexpr REFERENCE_TIME kPaceSlack = 2000000;  // 200 ms
   long enabled_ = 0;
-  bool switched_ = false;
+  volatile LONG switched_ = 0;  // the first sample after a switch is marked as a discontinuity
   volatile LONGLONG heard_time_ = 0;  // the start time of the last sample of the heard track
 
 };
