@@ -176,6 +176,51 @@ encode real/left_right.mpg "${real_left_right[@]}" "${real_picture[@]}" -map 2:v
   -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 192k -f mpeg
 encode real/left_right.wav "${real_left_right[@]}" -map "[lr]" -c:a pcm_s16le -f wav
 
+# --- real/: files as discs, encoders and downloads make them --------------------------------------
+# DVD audio (AC-3 stereo and 5.1, DTS, LPCM), tracks of mixed codings and one that starts late; the
+# codings downloads carry (H.264, HEVC, VP8/VP9, AAC, Opus, Vorbis, DivX 3), WAVE codings beyond PCM,
+# RealVideo 1 with RealAudio 14.4, and a Windows Media file with two audio streams.
+a440_8k=(-f lavfi -i "sine=frequency=440:sample_rate=8000:duration=$real_seconds")
+real_qcif=(-f lavfi -i "testsrc=size=176x144:rate=25:duration=$real_seconds")
+dvd=(-c:v mpeg2video -b:v 400k -f vob)
+x264=(-c:v libx264 -preset veryfast -pix_fmt yuv420p)
+encode real/ac3.vob "${real_picture[@]}" "${a440[@]}" -c:a ac3 -ac 2 -b:a 192k "${dvd[@]}"
+encode real/ac3_5.1.vob "${real_picture[@]}" "${a440[@]}" -c:a ac3 -ac 6 -b:a 384k "${dvd[@]}"
+encode real/dts.vob "${real_picture[@]}" "${a440[@]}" -c:a dca -strict -2 "${dvd[@]}"
+encode real/lpcm.vob "${real_picture[@]}" "${a440[@]}" -c:a pcm_dvd -ac 2 "${dvd[@]}"
+encode real/long_mixed_tracks.vob "${long_picture[@]}" "${long_a440[@]}" "${long_a880[@]}" "${long_a1320[@]}" \
+  -map 0:v -map 1:a -map 2:a -map 3:a -c:a:0 ac3 -c:a:1 ac3 -c:a:2 mp2 "${dvd[@]}"
+# The second track's first packet lies five seconds into the file.
+encode real/late_track.vob "${long_picture[@]}" "${long_a440[@]}" -itsoffset 5 "${a880[@]}" \
+  -map 0:v -map 1:a -map 2:a -c:a mp2 -b:a 128k "${dvd[@]}"
+encode real/long_ac3_two_tracks.vob "${long_picture[@]}" "${long_a440[@]}" "${long_a880[@]}" \
+  -map 0:v -map 1:a -map 2:a -c:a ac3 -b:a 192k "${dvd[@]}"
+encode real/h264_aac.mkv "${real_picture[@]}" "${a440[@]}" "${x264[@]}" -c:a aac -f matroska
+encode real/long_h264_ac3_aac.mkv "${long_picture[@]}" "${long_a440[@]}" "${long_a880[@]}" -map 0:v -map 1:a -map 2:a \
+  "${x264[@]}" -c:a:0 ac3 -c:a:1 aac -f matroska
+encode real/vp9_opus.mkv "${real_picture[@]}" "${a440[@]}" -c:v libvpx-vp9 -b:v 200k -c:a libopus -f matroska
+encode real/hevc.mkv "${real_picture[@]}" "${a440[@]}" -c:v libx265 -pix_fmt yuv420p -x265-params log-level=error \
+  -c:a aac -f matroska
+encode real/vp8_vorbis.webm "${real_picture[@]}" "${a440[@]}" -c:v libvpx -b:v 200k -c:a libvorbis -f webm
+encode real/raw_picture.mkv "${real_picture[@]}" "${a440[@]}" -c:v rawvideo -pix_fmt yuv420p -c:a ac3 -f matroska
+encode real/h264.avi "${real_picture[@]}" "${a440_44k[@]}" "${x264[@]}" -c:a libmp3lame -b:a 128k -f avi
+encode real/div3.avi "${real_picture[@]}" "${a440_44k[@]}" -c:v msmpeg4 -vtag DIV3 -c:a libmp3lame -b:a 128k -f avi
+encode real/mulaw.wav "${a440[@]}" -c:a pcm_mulaw -f wav
+encode real/alaw.wav "${a440[@]}" -c:a pcm_alaw -f wav
+encode real/ima_adpcm.wav "${a440[@]}" -c:a adpcm_ima_wav -f wav
+encode real/ms_adpcm.wav "${a440[@]}" -c:a adpcm_ms -f wav
+encode real/float.wav "${a440[@]}" -c:a pcm_f32le -f wav
+encode real/s24.wav "${a440[@]}" -c:a pcm_s24le -f wav
+encode real/rv10_ra144.rm "${real_qcif[@]}" "${a440_8k[@]}" -c:v rv10 -c:a real_144 -ac 1 -f rm
+encode real/two_audio.wmv "${real_picture[@]}" "${a440_44k[@]}" "${a880[@]}" -map 0:v -map 1:a -map 2:a \
+  -c:v wmv2 -b:v 300k -c:a wmav2 -b:a 64k -f asf
+# A scene-style name whose dots spell other kinds' extensions.
+if [[ ! -e "$dir/real/Artist.feat.Avi.Name.-.Song.(Live).mkv" ]]; then
+  partial=$(partial_of "real/Artist.feat.Avi.Name.-.Song.(Live).mkv")
+  cp "$dir/real/h264_aac.mkv" "$partial"
+  mv "$partial" "$dir/real/Artist.feat.Avi.Name.-.Song.(Live).mkv"
+fi
+
 # --- real/: input a splitter must refuse or survive -----------------------------------------------
 # Writes stdin to DIR/NAME through a temporary name.
 write_file() {

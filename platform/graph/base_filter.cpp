@@ -179,7 +179,7 @@ HRESULT BasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) {
     return VFW_E_INVALID_DIRECTION;
   if (const HRESULT hr = CheckConnectable(); hr != S_OK) return hr;
   const MediaType type = FromAmMediaType(*mt);
-  if (!filter_.Accepts(*this, type)) return VFW_E_TYPE_NOT_ACCEPTED;
+  if (!filter_.AcceptsConnection(*this, connector, type)) return VFW_E_TYPE_NOT_ACCEPTED;
   Attach(connector, type);
   filter_.PinConnected(*this);
   return S_OK;
@@ -273,6 +273,10 @@ void* BaseFilter::Interface(REFIID riid) {
 }
 
 void* BaseFilter::ExtraInterface(REFIID) { return nullptr; }
+
+bool BaseFilter::AcceptsConnection(const BasePin& input, IPin*, const MediaType& type) const {
+  return Accepts(input, type);
+}
 
 std::vector<MediaType> BaseFilter::OfferedTypes(const BasePin& output) const { return output.Types(); }
 

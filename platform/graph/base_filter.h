@@ -117,6 +117,9 @@ class BaseFilter : public ComObject<IBaseFilter> {
   virtual std::vector<MediaType> OfferedTypes(const BasePin& output) const;
   // Whether an input pin takes `type`.
   virtual bool Accepts(const BasePin& input, const MediaType& type) const;
+  // Whether an input pin takes a connection of `type` from `connector`: a filter that must know more of
+  // the stream than its type can ask the pin it is offered by. Accepts by default.
+  virtual bool AcceptsConnection(const BasePin& input, IPin* connector, const MediaType& type) const;
   // Called once a pin of this filter is connected, on either side of the connection.
   virtual void PinConnected(BasePin& pin);
   virtual void PinDisconnected(BasePin& pin);

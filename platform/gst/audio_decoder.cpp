@@ -1,11 +1,12 @@
-// The audio decoders: compressed audio in, PCM out. Each class takes its own codecs and refuses the others
-// at connection; the chain inside is made when the input connects, for the codec it is offered.
+// The audio decoders: compressed audio in, PCM out; the chain inside is made when the input connects, for
+// the codec it is offered. Each is the last (or only) choice of the recipes that use it, so each takes
+// every sound coding this machine decodes and refuses the rest at connection.
 //
-//   AudioDecoderFilter     "In"/"Out": MPEG audio, AC3, DVD LPCM
-//   MatroskaAudioDecoder   "In"/"Out": MPEG audio, AC3, AAC, Vorbis
-//   RealAudioDecoder       "In"/"Out": cook, AC3, AAC
+//   AudioDecoderFilter     "In"/"Out"
+//   MatroskaAudioDecoder   "In"/"Out"
+//   RealAudioDecoder       "In"/"Out"
 //   DMO wrapper            "in0"/"out0" once IDMOWrapperFilter::Init names the Windows Media Audio decoder
-//   Audio Decoder          "In"/"Out": all of these (for Connect)
+//   Audio Decoder          "In"/"Out" (for Connect)
 
 #include "platform/com/journal.h"
 #include "platform/gst/codec_filter.h"
@@ -14,25 +15,15 @@
 
 namespace platform::gst {
 
-const std::vector<Codec>& AudioCodecs() {
-  using namespace subtypes;
-  static const std::vector<Codec> codecs = {
-      {kMpegAudio, {"queue", "mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}},
-      {kMp3, {"queue", "mpegaudioparse", "mpg123audiodec", "audioconvert", "audioresample"}},
-      {kAc3, {"queue", "ac3parse", "a52dec", "audioconvert", "audioresample"}},
-      {kDvdLpcm, {"queue", "dvdlpcmdec", "audioconvert", "audioresample"}},
-      {kAac, {"queue", "aacparse", "avdec_aac", "audioconvert", "audioresample"}},
-      {kVorbis, {"queue", "vorbisdec", "audioconvert", "audioresample"}},
-      {kCook, {"queue", "avdec_cook", "audioconvert", "audioresample"}},
-      {kWma1, {"queue", "avdec_wmav1", "audioconvert", "audioresample"}},
-      {kWma2, {"queue", "avdec_wmav2", "audioconvert", "audioresample"}},
-  };
-  return codecs;
-}
-
 namespace {
 
 const GUID kWmaDecoderObject = {0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
+
+std::vector<GUID> EveryAudioCoding() {
+  std::vector<GUID> all;
+  for (const Codec& codec : AudioCodecs()) all.push_back(codec.subtype);
+  return all;
+}
 
 class AudioDecoder : public CodecFilter {
  public:
@@ -47,7 +38,7 @@ class AudioDecoder : public CodecFilter {
 class DmoWrapper final : public AudioDecoder {
  public:
   explicit DmoWrapper(const CLSID& clsid)
-      : AudioDecoder(clsid, L"DMO Wrapper Filter", {subtypes::kWma1, subtypes::kWma2}, false), wrapper_(*this) {}
+      : AudioDecoder(clsid, L"DMO Wrapper Filter", EveryAudioCoding(), false), wrapper_(*this) {}
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -76,20 +67,15 @@ class DmoWrapper final : public AudioDecoder {
 }  // namespace
 
 HRESULT CreateAudioDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  using namespace subtypes;
-  return CreateComObject<AudioDecoder>(riid, object, clsid, L"AudioDecoderFilter",
-                                       std::vector<GUID>{kMpegAudio, kMp3, kAc3, kDvdLpcm});
+  return CreateComObject<AudioDecoder>(riid, object, clsid, L"AudioDecoderFilter", EveryAudioCoding());
 }
 
 HRESULT CreateMatroskaAudioDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  using namespace subtypes;
-  return CreateComObject<AudioDecoder>(riid, object, clsid, L"MatroskaAudioDecoder",
-                                       std::vector<GUID>{kMpegAudio, kMp3, kAc3, kAac, kVorbis});
+  return CreateComObject<AudioDecoder>(riid, object, clsid, L"MatroskaAudioDecoder", EveryAudioCoding());
 }
 
 HRESULT CreateRealAudioDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  using namespace subtypes;
-  return CreateComObject<AudioDecoder>(riid, object, clsid, L"RealAudioDecoder", std::vector<GUID>{kCook, kAc3, kAac});
+  return CreateComObject<AudioDecoder>(riid, object, clsid, L"RealAudioDecoder", EveryAudioCoding());
 }
 
 HRESULT CreateDmoWrapper(const CLSID& clsid, REFIID riid, void** object) {
@@ -97,9 +83,7 @@ HRESULT CreateDmoWrapper(const CLSID& clsid, REFIID riid, void** object) {
 }
 
 HRESULT CreateIntermediateAudioDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  std::vector<GUID> all;
-  for (const Codec& codec : AudioCodecs()) all.push_back(codec.subtype);
-  return CreateComObject<AudioDecoder>(riid, object, clsid, L"Audio Decoder", std::move(all));
+  return CreateComObject<AudioDecoder>(riid, object, clsid, L"Audio Decoder", EveryAudioCoding());
 }
 
 }  // namespace platform::gst

@@ -11,16 +11,11 @@ CodecFilter::CodecFilter(const CLSID& clsid, std::wstring class_name, const std:
 void CodecFilter::AddCodecPins(const wchar_t* in, const wchar_t* out, MediaType (*kind)(const GUID&),
                                MediaType offered) {
   std::vector<MediaType> accepted;
-  for (const GUID& subtype : takes_) accepted.push_back(kind(subtype));
+  for (const GUID& subtype : takes_)
+    if (const Codec* codec = CodecFor(subtype); codec && Decodes(*codec, nullptr)) accepted.push_back(kind(subtype));
   AddGhostedPin(in, PINDIR_INPUT, std::move(accepted), nullptr);
   AddGhostedPin(out, PINDIR_OUTPUT, {std::move(offered)}, nullptr);
   out_name_ = out;
-}
-
-const Codec* FindCodec(const std::vector<Codec>& codecs, const GUID& subtype) {
-  for (const Codec& codec : codecs)
-    if (codec.subtype == subtype) return &codec;
-  return nullptr;
 }
 
 const Codec* CodecFilter::CodecFor(const GUID& subtype) const {
@@ -28,14 +23,26 @@ const Codec* CodecFilter::CodecFor(const GUID& subtype) const {
   return FindCodec(codecs_, subtype);
 }
 
-bool CodecFilter::Accepts(const BasePin&, const MediaType& type) const { return CodecFor(type.sub) != nullptr; }
+bool CodecFilter::Accepts(const BasePin&, const MediaType& type) const {
+  const Codec* codec = CodecFor(type.sub);
+  return codec && Decodes(*codec, nullptr);
+}
+
+bool CodecFilter::AcceptsConnection(const BasePin&, IPin* connector, const MediaType& type) const {
+  const Codec* codec = CodecFor(type.sub);
+  if (!codec) return false;
+  const GstFilter* upstream = GstFilterOf(connector);
+  const BasePin* output = BasePinOf(connector);
+  return Decodes(*codec, upstream && output ? upstream->StreamCaps(*output) : nullptr);
+}
 
 void CodecFilter::PinConnected(BasePin& pin) {
   GstFilter::PinConnected(pin);
   if (pin.Direction() != PINDIR_INPUT) return;
   const Codec* codec = CodecFor(pin.ConnectionType().sub);
-  chain_ = codec ? AddChain(codec->chain) : std::vector<GstElement*>{};
+  chain_ = codec ? AddChain(InstalledChain(*codec)) : std::vector<GstElement*>{};
   if (chain_.empty()) return;
+  ConfigureChain(*codec, chain_);
   GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
   GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
   Retarget(pin, sink);

@@ -7,21 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gst/codecs.h"
 #include "platform/gst/gst_filter.h"
 
 namespace platform::gst {
-
-// The elements that decode one codec, in order.
-struct Codec {
-  GUID subtype;
-  std::vector<const char*> chain;
-};
-
-// Everything the installation decodes, by kind.
-const std::vector<Codec>& VideoCodecs();
-const std::vector<Codec>& AudioCodecs();
-// The codec of `subtype` among `codecs`, or nullptr.
-const Codec* FindCodec(const std::vector<Codec>& codecs, const GUID& subtype);
 
 class CodecFilter : public GstFilter {
  public:
@@ -29,10 +18,14 @@ class CodecFilter : public GstFilter {
   CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs, std::vector<GUID> takes);
 
  protected:
-  // The pins: what the input accepts comes from `takes`, wrapped in `kind`; the output offers `offered`.
+  // The pins: the input lists what of `takes` this machine decodes, wrapped in `kind`; the output offers
+  // `offered`.
   void AddCodecPins(const wchar_t* in, const wchar_t* out, MediaType (*kind)(const GUID&), MediaType offered);
 
   bool Accepts(const BasePin& input, const MediaType& type) const override;
+  // A stream whose caps its upstream knows is taken only when the decoding element takes those caps: a
+  // coding refused once playing would end the song in silence.
+  bool AcceptsConnection(const BasePin& input, IPin* connector, const MediaType& type) const override;
   void PinConnected(BasePin& pin) override;
   void PinDisconnected(BasePin& pin) override;
 

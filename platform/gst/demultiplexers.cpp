@@ -3,13 +3,14 @@
 // probing the file finds, each typed by its stream. While playing, each stream's pad of the GStreamer
 // demultiplexer is put behind the ghost pad of its pin as it appears.
 //
-//   MainConceptDemux   "Input" <- program streams; "Video", "Audio 1".., "AC3 2".., "PCM 3"..
+//   MainConceptDemux   "Input" <- program streams; "Video", "Audio 1", "Audio 2 (AC3)", "Audio 3 (PCM)",
+//                      "Audio 4 (DTS)"..: every audio stream, MPEG audio and private stream 1 alike
 //   MPEG-1 Splitter    "Input" <- MPEG audio files (tags skipped); "Audio"
 //   WAVE Parser        "input pin" <- wave files; "output"
 //   DivxSplitter       "Input" <- AVI files; "Video 0", "Audio 1"..
 //   RealMediaSplitter  "Input" <- RealMedia files; "Output 00 (Video Stream)", "Output 01 (Audio Stream)"..
 //                      numbered by the file's streams
-//   ASF reader         a source; "Raw Audio 0", "Raw Video 1": audio streams first, numbered in turn
+//   ASF reader         a source; "Raw Audio 0", "Raw Video 1", then any further streams from 2
 //   MatroskaSource     a source; "Video 1", "Audio 1", "Audio 2"..
 #include <algorithm>
 #include <map>
@@ -22,6 +23,7 @@
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/stream_probe.h"
+#include "platform/gst/wave_header.h"
 
 namespace platform::gst {
 
@@ -35,9 +37,15 @@ enum class PinOrder {
   AudioFirst,
 };
 
-// How a demultiplexer names a stream's pin: its type, its place in the pin order (from 0), and its number
-// among the streams of its kind (from 1).
-using PinNamer = std::wstring (*)(const MediaType& type, int place, int number_of_kind);
+// How a demultiplexer names the pin of `streams[place]`, the streams being in pin order.
+using PinNamer = std::wstring (*)(const std::vector<ProbedStream>& streams, std::size_t place);
+
+// The stream's number among the streams of its kind before it, from 1.
+int NumberOfKind(const std::vector<ProbedStream>& streams, std::size_t place) {
+  int number = 0;
+  for (std::size_t i = 0; i <= place; ++i) number += IsVideo(streams[i].type) == IsVideo(streams[place].type);
+  return number;
+}
 
 struct Kind {
   const wchar_t* class_name;
@@ -48,6 +56,7 @@ struct Kind {
   PinNamer namer;
   bool estimate_falls_short;  // its own duration falls short of the streams' end
   bool pushed = false;        // fed through a queue: a demultiplexer that stalls when it pulls and seeks
+  bool counts_samples = false;  // a wave file: its header's sample count is its length
 };
 
 class Demultiplexer final : public GstFilter {
@@ -73,6 +82,11 @@ class Demultiplexer final : public GstFilter {
   }
   ~Demultiplexer() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
+  }
+
+  const GstCaps* StreamCaps(const BasePin& output) const override {
+    const auto found = caps_of_pin_.find(&output);
+    return found == caps_of_pin_.end() ? nullptr : found->second.get();
   }
 
  protected:
@@ -105,16 +119,18 @@ class Demultiplexer final : public GstFilter {
   void AddStreamPins(const std::string& path) {
     streams_added_ = true;
     ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short);
+    if (kind_.counts_samples)
+      if (std::optional<REFERENCE_TIME> counted = WaveFactDuration(path)) found.duration = counted;
     duration_.Set(found.duration);
     Order(found.streams);
-    int place = 0, videos = 0, audios = 0;
-    for (const ProbedStream& stream : found.streams) {
-      const int number = IsVideo(stream.type) ? ++videos : ++audios;
+    for (std::size_t place = 0; place < found.streams.size(); ++place) {
+      const ProbedStream& stream = found.streams[place];
       // A parser's output pad may exist from the start; a demultiplexer's appear as it plays.
       GstPad* existing = gst_element_get_static_pad(demuxer_, stream.pad_name.c_str());
       const BasePin& output =
-          AddGhostedPin(kind_.namer(stream.type, place++, number), PINDIR_OUTPUT, {stream.type}, existing);
+          AddGhostedPin(kind_.namer(found.streams, place), PINDIR_OUTPUT, {stream.type}, existing);
       if (existing) gst_object_unref(existing);
+      caps_of_pin_[&output] = stream.caps;
       std::lock_guard lock(mutex_);
       ghost_of_pad_[stream.pad_name] = GhostOf(output);
     }
@@ -163,35 +179,50 @@ class Demultiplexer final : public GstFilter {
   FileSourceFacet file_source_;
   std::mutex mutex_;
   std::map<std::string, GstPad*> ghost_of_pad_;
+  std::map<const BasePin*, std::shared_ptr<GstCaps>> caps_of_pin_;
 };
 
-std::wstring Number(int n) { return std::to_wstring(n); }
+std::wstring Number(std::size_t n) { return std::to_wstring(n); }
 
-std::wstring ProgramStreamPinName(const MediaType& type, int, int number) {
+// Every audio stream is "Audio N"; the codings that the pin-kind words name carry them too.
+std::wstring ProgramStreamPinName(const std::vector<ProbedStream>& streams, std::size_t place) {
+  const MediaType& type = streams[place].type;
+  const int number = NumberOfKind(streams, place);
   if (IsVideo(type)) return number == 1 ? L"Video" : L"Video " + Number(number);
-  const wchar_t* word = type.sub == subtypes::kAc3 ? L"AC3 " : type.sub == subtypes::kDvdLpcm ? L"PCM " : L"Audio ";
-  return word + Number(number);
+  const wchar_t* coding = type.sub == subtypes::kAc3       ? L" (AC3)"
+                          : type.sub == subtypes::kDvdLpcm ? L" (PCM)"
+                          : type.sub == subtypes::kDts     ? L" (DTS)"
+                                                           : L"";
+  return L"Audio " + Number(number) + coding;
 }
 
-std::wstring SplitterPinName(const MediaType&, int, int) { return L"Audio"; }
-std::wstring ParserPinName(const MediaType&, int, int) { return L"output"; }
+std::wstring SplitterPinName(const std::vector<ProbedStream>&, std::size_t) { return L"Audio"; }
+std::wstring ParserPinName(const std::vector<ProbedStream>&, std::size_t) { return L"output"; }
 
-std::wstring DivxPinName(const MediaType& type, int, int number) {
-  return IsVideo(type) ? L"Video " + Number(number - 1) : L"Audio " + Number(number);
+std::wstring DivxPinName(const std::vector<ProbedStream>& streams, std::size_t place) {
+  const int number = NumberOfKind(streams, place);
+  return IsVideo(streams[place].type) ? L"Video " + Number(number - 1) : L"Audio " + Number(number);
 }
 
-std::wstring RealMediaPinName(const MediaType& type, int place, int) {
+std::wstring RealMediaPinName(const std::vector<ProbedStream>& streams, std::size_t place) {
   wchar_t text[40];
-  std::swprintf(text, 40, L"Output %02d (%ls Stream)", place, IsVideo(type) ? L"Video" : L"Audio");
+  std::swprintf(text, 40, L"Output %02zu (%ls Stream)", place, IsVideo(streams[place].type) ? L"Video" : L"Audio");
   return text;
 }
 
-std::wstring AsfPinName(const MediaType& type, int place, int) {
-  return (IsVideo(type) ? L"Raw Video " : L"Raw Audio ") + Number(place);
+// The first audio stream is "Raw Audio 0" and the first video stream "Raw Video 1", however many streams
+// the file has; the others follow from 2 in pin order.
+std::wstring AsfPinName(const std::vector<ProbedStream>& streams, std::size_t place) {
+  const bool video = IsVideo(streams[place].type);
+  const wchar_t* word = video ? L"Raw Video " : L"Raw Audio ";
+  if (NumberOfKind(streams, place) == 1) return word + Number(video ? 1 : 0);
+  std::size_t others_before = 0;
+  for (std::size_t i = 0; i < place; ++i) others_before += NumberOfKind(streams, i) > 1;
+  return word + Number(2 + others_before);
 }
 
-std::wstring MatroskaPinName(const MediaType& type, int, int number) {
-  return (IsVideo(type) ? L"Video " : L"Audio ") + Number(number);
+std::wstring MatroskaPinName(const std::vector<ProbedStream>& streams, std::size_t place) {
+  return (IsVideo(streams[place].type) ? L"Video " : L"Audio ") + Number(NumberOfKind(streams, place));
 }
 
 }  // namespace
@@ -222,7 +253,8 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
-      Kind{L"WAVE Parser", "wavparse", L"input pin", {subtypes::kWave}, PinOrder::AsFound, ParserPinName, false});
+      Kind{L"WAVE Parser", "wavparse", L"input pin", {subtypes::kWave}, PinOrder::AsFound, ParserPinName, false,
+           false, true});
 }
 
 HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {

@@ -96,11 +96,14 @@ class EmulatedCard final : public GstFilter {
         audio_mode_(*this, mode_),
         picture_(*this, [this](const char* property, double value) { SetPicture(property, value); }) {
     using namespace subtypes;
-    AddGhostedPin(
-        L"Video In", PINDIR_INPUT,
-        {VideoKind(kMpeg1Video), VideoKind(kMpeg2Video), VideoKind(kMp4v), VideoKind(kDivx), VideoKind(kXvid)},
-        nullptr);
-    AddGhostedPin(L"Audio In", PINDIR_INPUT, {AudioKind(kPcmBigEndian), AudioKind(kMpegAudio), AudioKind(kMp3)},
+    // The card decodes every picture coding the machine does; its video input lists them.
+    std::vector<MediaType> pictures;
+    for (const Codec& codec : VideoCodecs())
+      if (Decodes(codec, nullptr)) pictures.push_back(VideoKind(codec.subtype));
+    AddGhostedPin(L"Video In", PINDIR_INPUT, std::move(pictures), nullptr);
+    AddGhostedPin(L"Audio In", PINDIR_INPUT,
+                  {AudioKind(kPcmBigEndian), AudioKind(kMpegAudio), AudioKind(kMp3), AudioKind(kAc3), AudioKind(kDts),
+                   AudioKind(kDvdLpcm)},
                   nullptr);
   }
   ~EmulatedCard() override {
@@ -115,8 +118,16 @@ class EmulatedCard final : public GstFilter {
   }
 
   bool Accepts(const BasePin& input, const MediaType& type) const override {
-    if (input.Name() == L"Video In") return IsVideo(type) && FindCodec(VideoCodecs(), type.sub);
-    return type.sub == subtypes::kPcmBigEndian || type.sub == subtypes::kMpegAudio || type.sub == subtypes::kMp3;
+    if (input.Name() == L"Video In") {
+      const Codec* codec = IsVideo(type) ? FindCodec(VideoCodecs(), type.sub) : nullptr;
+      return codec && Decodes(*codec, nullptr);
+    }
+    if (type.sub == subtypes::kPcmBigEndian) return true;
+    const std::vector<MediaType>& listed = input.Types();
+    const bool program_stream_coding =
+        std::any_of(listed.begin(), listed.end(), [&](const MediaType& t) { return t.sub == type.sub; });
+    const Codec* codec = FindCodec(AudioCodecs(), type.sub);
+    return program_stream_coding && codec && Decodes(*codec, nullptr);
   }
 
   void PinConnected(BasePin& pin) override {
@@ -132,10 +143,11 @@ class EmulatedCard final : public GstFilter {
  private:
   std::vector<GstElement*> VideoChain(const BasePin& pin) {
     const Codec* codec = FindCodec(VideoCodecs(), pin.ConnectionType().sub);
-    if (!codec) return {};
+    const std::vector<const char*> decoding = codec ? InstalledChain(*codec) : std::vector<const char*>{};
+    if (decoding.empty()) return {};
     const Outputs& outputs = TheOutputs();
     vod::os::x11::Desktop* desktop = outputs.headless ? nullptr : vod::os::x11::TheDesktop();
-    std::vector<const char*> factories = codec->chain;
+    std::vector<const char*> factories = decoding;
     factories.insert(factories.end(), {"videobalance", "videoconvert"});
     const bool pictures = !outputs.card_picture_file.empty();
     if (pictures)
@@ -146,7 +158,7 @@ class EmulatedCard final : public GstFilter {
       factories.push_back("fakesink");
     std::vector<GstElement*> chain = AddChain(factories);
     if (chain.empty()) return chain;
-    balance_ = chain[codec->chain.size()];
+    balance_ = chain[decoding.size()];
     for (const auto& [property, value] : settings_) g_object_set(balance_, property.c_str(), value, nullptr);
     GstElement* sink = chain.back();
     if (pictures) {
@@ -173,10 +185,9 @@ class EmulatedCard final : public GstFilter {
     if (subtype == subtypes::kPcmBigEndian) {
       factories = {"queue"};
     } else if (const Codec* codec = FindCodec(AudioCodecs(), subtype)) {
-      factories = codec->chain;
-    } else {
-      return {};
+      factories = InstalledChain(*codec);
     }
+    if (factories.empty()) return {};
     const std::size_t decoded = factories.size();
     factories.insert(factories.end(), {"audioconvert", "capsfilter"});
     const Outputs& outputs = TheOutputs();

@@ -35,6 +35,8 @@ GstPad* GstFilter::GhostOf(const BasePin& pin) const {
   return found == ghosts_.end() ? nullptr : found->second;
 }
 
+const GstCaps* GstFilter::StreamCaps(const BasePin&) const { return nullptr; }
+
 BasePin& GstFilter::AddGhostedPin(std::wstring name, PIN_DIRECTION direction, std::vector<MediaType> types,
                                   GstPad* target) {
   BasePin& pin = AddPin(name, direction, std::move(types));

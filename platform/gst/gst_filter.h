@@ -26,6 +26,9 @@ class GstFilter : public BaseFilter {
   GstElement* Bin() const { return bin_; }
   // The ghost pad behind one of this filter's pins.
   GstPad* GhostOf(const BasePin& pin) const;
+  // The caps of the stream an output pin of this filter carries, as GStreamer found it; nullptr when not
+  // known. The caller does not own them.
+  virtual const GstCaps* StreamCaps(const BasePin& output) const;
 
  protected:
   // A pin whose ghost pad proxies `target` (nullptr: a target set later, with Retarget).

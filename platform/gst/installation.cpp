@@ -4,7 +4,10 @@
 
 #include "os/linux/system_services.h"
 #include "platform/filters/system_clock.h"
+#include "platform/graph/com_object.h"
+#include "platform/graph/media_type.h"
 #include "platform/gst/classes.h"
+#include "platform/gst/codecs.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/pipeline_playback.h"
@@ -94,5 +97,50 @@ std::string PictureOutputPath() { return TheOutputs().picture_file; }
 bool Headless() { return TheOutputs().headless; }
 bool CardEmulated() { return TheOutputs().card; }
 std::string CardPictureOutputPath() { return TheOutputs().card_picture_file; }
+
+std::vector<RoleCodings> DecodableCodings() {
+  struct Role {
+    const char* name;
+    CLSID clsid;
+    const wchar_t* input;
+  };
+  std::vector<Role> roles = {
+      {"ElecardVideoDecoder", classes::ElecardVideoDecoder, L"In"},
+      {"DivxVideoDecoder", classes::DivxVideoDecoder, L"In"},
+      {"RealVideoDecoder", classes::RealVideoDecoder, L"In"},
+      {"AudioDecoderFilter", classes::AudioDecoderFilter, L"In"},
+      {"MatroskaAudioDecoder", classes::MatroskaAudioDecoder, L"In"},
+      {"RealAudioDecoder", classes::RealAudioDecoder, L"In"},
+  };
+  if (TheOutputs().card) {
+    roles.push_back({"CardFilter \"Video In\"", classes::CardFilter, L"Video In"});
+    roles.push_back({"CardFilter \"Audio In\"", classes::CardFilter, L"Audio In"});
+  }
+  std::vector<RoleCodings> found;
+  for (const Role& role : roles) {
+    RoleCodings listed{role.name, {}};
+    IBaseFilter* filter = nullptr;
+    if (CoCreateInstance(role.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                         reinterpret_cast<void**>(&filter)) == S_OK) {
+      const Ref<IBaseFilter> held = Ref<IBaseFilter>::Adopt(filter);
+      IPin* pin = nullptr;
+      IEnumMediaTypes* types = nullptr;
+      if (filter->FindPin(role.input, &pin) == S_OK) {
+        const Ref<IPin> held_pin = Ref<IPin>::Adopt(pin);
+        if (pin->EnumMediaTypes(&types) == S_OK) {
+          const Ref<IEnumMediaTypes> held_types = Ref<IEnumMediaTypes>::Adopt(types);
+          AM_MEDIA_TYPE* type = nullptr;
+          while (types->Next(1, &type, nullptr) == S_OK) {
+            if (const char* name = CodingName(type->subtype)) listed.codings.emplace_back(name);
+            FreeMediaTypeBlock(*type);
+            CoTaskMemFree(type);
+          }
+        }
+      }
+    }
+    found.push_back(std::move(listed));
+  }
+  return found;
+}
 
 }  // namespace platform::gst

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/graph/installation.h"
 
@@ -28,5 +29,14 @@ std::string PictureOutputPath();
 bool Headless();
 bool CardEmulated();
 std::string CardPictureOutputPath();
+
+// The codings a decoder role takes on this machine, by the names people know them by.
+struct RoleCodings {
+  std::string role;
+  std::vector<std::string> codings;
+};
+// Each decoder role of the recipes (and the emulated card's inputs, when it is there), as created through
+// COM and asked for the types its input lists. Runs on a thread that called CoInitialize.
+std::vector<RoleCodings> DecodableCodings();
 
 }  // namespace platform::gst

@@ -123,14 +123,16 @@ bool AwaitFirstBuffers(Probe& probe) {
                                 [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); });
 }
 
-std::optional<MediaType> TypeOfPad(GstElement* demuxer, const std::string& name) {
+std::optional<ProbedStream> StreamOfPad(GstElement* demuxer, const std::string& name) {
   GstPad* pad = gst_element_get_static_pad(demuxer, name.c_str());
   if (!pad) return std::nullopt;
-  GstCaps* caps = gst_pad_get_current_caps(pad);
-  std::optional<MediaType> type = FromCaps(caps);
-  if (caps) gst_caps_unref(caps);
+  std::shared_ptr<GstCaps> caps(gst_pad_get_current_caps(pad), [](GstCaps* held) {
+    if (held) gst_caps_unref(held);
+  });
   gst_object_unref(pad);
-  return type;
+  std::optional<MediaType> type = FromCaps(caps.get());
+  if (!type) return std::nullopt;
+  return ProbedStream{name, std::move(*type), std::move(caps)};
 }
 
 // The file's duration from its streams' own time stamps: from the earliest start to the latest end. The
@@ -179,7 +181,7 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, b
     {
       std::lock_guard lock(probe.mutex);
       for (const std::string& name : probe.pads)
-        if (std::optional<MediaType> type = TypeOfPad(demuxer, name)) result.streams.push_back({name, *type});
+        if (std::optional<ProbedStream> stream = StreamOfPad(demuxer, name)) result.streams.push_back(*stream);
     }
     // A parser may not have seen enough frames yet to estimate; then it too is read through.
     if (measure_duration || estimate <= 0) result.duration = MeasuredDuration(probe, bus, ended, path);

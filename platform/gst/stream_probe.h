@@ -3,6 +3,9 @@
 // one sink per stream) runs on the caller's thread until the demultiplexer has shown all its streams.
 #pragma once
 
+#include <gst/gst.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +18,11 @@ namespace platform::gst {
 struct ProbedStream {
   std::string pad_name;
   MediaType type;
+  std::shared_ptr<GstCaps> caps;  // as the demultiplexer gave them
 };
 
 struct ProbeResult {
-  std::vector<ProbedStream> streams;  // streams of a type no filter here takes are left out
+  std::vector<ProbedStream> streams;  // streams that are neither sound nor picture are left out
   std::optional<REFERENCE_TIME> duration;
 };
 

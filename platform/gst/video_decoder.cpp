@@ -2,34 +2,25 @@
 // refuses the others at connection, as the vendors' decoders do; the chain inside is made when the input
 // connects, for the codec it is offered.
 //
-//   ElecardVideoDecoder   MPEG-1, MPEG-2        DivxVideoDecoder   MPEG-4 part 2 (MP4V, DIVX, XVID)
-//   RealVideoDecoder      RV20, RV30, RV40      Video Decoder      all of these, H.264, WMV (for Connect)
+//   ElecardVideoDecoder   MPEG-1, MPEG-2
+//   RealVideoDecoder      RealVideo 1 to 4: the Matroska recipe's first choice, whose refusal of anything
+//                         else hands the stream to the DivX decoder
+//   DivxVideoDecoder      every picture coding this machine decodes: the last choice of the AVI and
+//                         Matroska recipes
+//   Video Decoder         the same, for Connect
 #include "platform/gst/codec_filter.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
 
-const std::vector<Codec>& VideoCodecs() {
-  using namespace subtypes;
-  static const std::vector<Codec> codecs = {
-      {kMpeg1Video, {"queue", "mpegvideoparse", "avdec_mpeg2video"}},
-      {kMpeg2Video, {"queue", "mpegvideoparse", "avdec_mpeg2video"}},
-      {kMp4v, {"queue", "avdec_mpeg4"}},
-      {kDivx, {"queue", "avdec_mpeg4"}},
-      {kXvid, {"queue", "avdec_mpeg4"}},
-      {kH264, {"queue", "h264parse", "avdec_h264"}},
-      {kRv20, {"queue", "avdec_rv20"}},
-      {kRv30, {"queue", "avdec_rv30"}},
-      {kRv40, {"queue", "avdec_rv40"}},
-      {kWmv1, {"queue", "avdec_wmv1"}},
-      {kWmv2, {"queue", "avdec_wmv2"}},
-      {kWmv3, {"queue", "avdec_wmv3"}},
-  };
-  return codecs;
-}
-
 namespace {
+
+std::vector<GUID> EveryVideoCoding() {
+  std::vector<GUID> all;
+  for (const Codec& codec : VideoCodecs()) all.push_back(codec.subtype);
+  return all;
+}
 
 class VideoDecoder final : public CodecFilter {
  public:
@@ -60,19 +51,17 @@ HRESULT CreateMpegVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
 }
 
 HRESULT CreateDivxVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  return CreateComObject<VideoDecoder>(riid, object, clsid, L"DivxVideoDecoder",
-                                       std::vector<GUID>{subtypes::kMp4v, subtypes::kDivx, subtypes::kXvid});
+  return CreateComObject<VideoDecoder>(riid, object, clsid, L"DivxVideoDecoder", EveryVideoCoding());
 }
 
 HRESULT CreateRealVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<VideoDecoder>(riid, object, clsid, L"RealVideoDecoder",
-                                       std::vector<GUID>{subtypes::kRv20, subtypes::kRv30, subtypes::kRv40});
+                                       std::vector<GUID>{subtypes::kRv10, subtypes::kRv20, subtypes::kRv30,
+                                                         subtypes::kRv40});
 }
 
 HRESULT CreateIntermediateVideoDecoder(const CLSID& clsid, REFIID riid, void** object) {
-  std::vector<GUID> all;
-  for (const Codec& codec : VideoCodecs()) all.push_back(codec.subtype);
-  return CreateComObject<VideoDecoder>(riid, object, clsid, L"Video Decoder", std::move(all));
+  return CreateComObject<VideoDecoder>(riid, object, clsid, L"Video Decoder", EveryVideoCoding());
 }
 
 }  // namespace platform::gst

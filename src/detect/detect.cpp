@@ -34,6 +34,10 @@ MediaKind KindFromSignature(const Head& head) {
   if (HasText(head, 0, ".RMF")) return MediaKind::Rm;
   if (std::memcmp(head.data(), kAsfHeaderStart, sizeof kAsfHeaderStart) == 0) return MediaKind::Wmv;
   if (HasText(head, 4, "mdat") && head[15] == 'r') return MediaKind::Avi;
+  // The EBML header: Matroska and WebM, which would otherwise be known by name only, and a scene-style
+  // name ("Artist.feat.Avi.Name.mkv") would then pass for another kind.
+  static constexpr std::uint8_t kEbmlHeader[] = {0x1A, 0x45, 0xDF, 0xA3};
+  if (std::memcmp(head.data(), kEbmlHeader, sizeof kEbmlHeader) == 0) return MediaKind::Mkv;
   return MediaKind::Other;
 }
 

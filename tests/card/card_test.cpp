@@ -22,9 +22,12 @@
 #include "platform/gst/media_types.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
+#include "picture_analysis.h"
 #include "wav_analysis.h"
 
 namespace card_test {
+
+using gsttest::Brightness;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,29 +42,6 @@ const std::string kCardPicture = Temporary(".card.png");
 const std::string kHostPicture = Temporary(".png");
 
 // The average brightness, 0 to 255, of a PNG file, read through GStreamer; -1 when it cannot be read.
-double Brightness(const std::string& path) {
-  const std::string description = "filesrc location=\"" + path +
-                                  "\" ! pngdec ! videoconvert ! video/x-raw,format=GRAY8 ! appsink name=out sync=false";
-  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-  if (!pipeline) return -1;
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND);
-  double brightness = -1;
-  GstMapInfo map;
-  if (sample && gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
-    double sum = 0;
-    for (gsize i = 0; i < map.size; ++i) sum += map.data[i];
-    brightness = map.size ? sum / map.size : -1;
-    gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
-  }
-  if (sample) gst_sample_unref(sample);
-  gst_object_unref(sink);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  return brightness;
-}
-
 class Card : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -135,6 +115,11 @@ const CardCase kCases[] = {
     {"long_two_tracks.vob", 2, 440, 880},
     {"long_two_tracks.vob", 3, 880, 440},
     {"long_two_tracks.vob", 4, 440, 880},
+    // A disc's AC-3 tracks, which the card decodes itself in modes 1 and 2.
+    {"long_ac3_two_tracks.vob", 1, 440, 880},
+    {"long_ac3_two_tracks.vob", 2, 440, 880},
+    {"long_ac3_two_tracks.vob", 3, 880, 440},
+    {"long_ac3_two_tracks.vob", 4, 440, 880},
     {"untagged.mp3", 1, 440, 0},
     {"tone.wav", 1, 440, 0},
     {"clip.avi", 1, 440, 0},

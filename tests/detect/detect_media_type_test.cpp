@@ -64,6 +64,7 @@ TEST_F(DetectMediaType, HeaderSignaturesWinOverTheName) {
   const Bytes real = Head({{0, Text(".RMF")}});
   const Bytes asf = Head({{0, kAsfStart}});
   const Bytes mdat = Head({{4, Text("mdat")}, {15, Text("r")}});
+  const Bytes ebml = Head({{0, Bytes{0x1A, 0x45, 0xDF, 0xA3}}});
   ExpectKinds({
       {"cdxa", "track.bin", cdxa, MediaKind::Dat},
       {"cdxa_named_mp3", "song.mp3", cdxa, MediaKind::Dat},
@@ -84,6 +85,10 @@ TEST_F(DetectMediaType, HeaderSignaturesWinOverTheName) {
       {"asf_named_avi", "clip.avi", asf, MediaKind::Wmv},
       {"mdat", "clip.bin", mdat, MediaKind::Avi},
       {"mdat_named_mkv", "clip.mkv", mdat, MediaKind::Avi},
+      // Matroska and WebM by their EBML header, whatever the name holds.
+      {"ebml_webm", "clip.webm", ebml, MediaKind::Mkv},
+      {"ebml_scene_name_with_avi", "Artist.feat.Avi.Name.-.Song.(Live).mkv", ebml, MediaKind::Mkv},
+      {"ebml_named_mp3_dat_rm", "x.MP3.DAT.RM.mkv", ebml, MediaKind::Mkv},
   });
 }
 
@@ -104,6 +109,8 @@ TEST_F(DetectMediaType, NearMissesOfASignatureFallThroughToTheName) {
       {"asf_sixth_byte_differs", "clip.bin", Head({{0, Bytes{0x30, 0x26, 0xB2, 0x75, 0x8E, 0x67}}}),
        MediaKind::Other},
       {"mdat_without_r", "clip.bin", Head({{4, Text("mdat")}, {15, Text("x")}}), MediaKind::Other},
+      {"ebml_last_byte_differs", "clip.bin", Head({{0, Bytes{0x1A, 0x45, 0xDF, 0xA4}}}), MediaKind::Other},
+      {"ebml_one_byte_late", "clip.avi", Head({{1, Bytes{0x1A, 0x45, 0xDF, 0xA3}}}), MediaKind::Avi},
       {"riff_midi_by_name_mid", "tune.mid", riff_midi, MediaKind::Other},
       {"riff_midi_by_name_wav", "tune.wav", riff_midi, MediaKind::Wav},
       {"riff_midi_by_name_avi", "tune.avi", riff_midi, MediaKind::Avi},
@@ -125,6 +132,11 @@ TEST_F(DetectMediaType, FirstMatchingSignatureInTableOrderWins) {
       {"shifted_cdxa_before_avi", "x.bin", avi_then_cdxa, MediaKind::Dat},
       {"realmedia_before_mdat", "x.bin", Head({{0, Text(".RMF")}, {4, Text("mdat")}, {15, Text("r")}}),
        MediaKind::Rm},
+      {"shifted_cdxa_before_ebml", "x.bin", [&] {
+         Bytes ebml_then_cdxa = shifted_cdxa;
+         Put(ebml_then_cdxa, 0, Bytes{0x1A, 0x45, 0xDF, 0xA3});
+         return ebml_then_cdxa;
+       }(), MediaKind::Dat},
   });
 }
 

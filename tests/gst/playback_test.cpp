@@ -10,6 +10,7 @@
 
 #include "engine/engine_state.h"
 #include "platform/start/start_installation.h"
+#include "picture_analysis.h"
 #include "playback_fixture.h"
 #include "vodengine.h"
 
@@ -25,6 +26,7 @@ struct FileCase {
   int tracks;       // what GetAudioTrackRm reports after the open
   int length_ms;    // the file's duration
   double heard_hz;  // the tone of the track that plays as track 0
+  bool picture = false;  // it has a picture, which the host window must show
 };
 
 // Track 0 is the last audio stream of a program stream: the switcher's first input takes the
@@ -45,12 +47,38 @@ const FileCase kFiles[] = {
     {"clip.rm", 1, 3030, 440},
     {"clip.wmv", 1, 3092, 440},
     {"one_track.mkv", 1, 3031, 440},
+    // As discs, encoders and downloads make them: DVD audio codings, the codings of downloads, the WAVE
+    // codings beyond PCM, RealVideo 1 with RealAudio 14.4, and names that spell other kinds.
+    {"ac3.vob", 1, 3000, 440, true},
+    {"ac3_5.1.vob", 1, 3000, 440, true},
+    {"dts.vob", 1, 3000, 440, true},
+    {"lpcm.vob", 1, 3000, 440, true},
+    {"h264_aac.mkv", 1, 3000, 440, true},
+    {"vp9_opus.mkv", 1, 3000, 440, true},
+    {"hevc.mkv", 1, 3000, 440, true},
+    {"vp8_vorbis.webm", 1, 3000, 440, true},
+    {"Artist.feat.Avi.Name.-.Song.(Live).mkv", 1, 3000, 440, true},
+    {"h264.avi", 1, 3000, 440, true},
+    {"div3.avi", 1, 3000, 440, true},
+    {"mulaw.wav", 0, 3000, 440},
+    {"alaw.wav", 0, 3000, 440},
+    {"ima_adpcm.wav", 0, 3000, 440},
+    {"ms_adpcm.wav", 0, 3000, 440},
+    {"float.wav", 0, 3000, 440},
+    {"s24.wav", 0, 3000, 440},
+    {"rv10_ra144.rm", 1, 3000, 440, true},
+    // Windows Media with two audio streams: the first one plays, and the picture with it.
+    {"two_audio.wmv", 1, 3043, 440, true},
 };
 
 class EachFile : public Playback, public testing::WithParamInterface<FileCase> {};
 
 TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
   const FileCase& file = GetParam();
+  if (file.picture) {
+    SetVideoHandleRm(platform::CreateHostWindow(320, 240));
+    SetVideoWatchRm(1);
+  }
   ASSERT_EQ(Open(file.name), 0);
   EXPECT_EQ(GetAudioTrackRm(), file.tracks);
   EXPECT_NEAR(GetMediaLengthRm(), file.length_ms, 100);
@@ -69,20 +97,29 @@ TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
   ASSERT_TRUE(PollUntil([&] { return (state = GetMediaStateRm()) == kFinished; }, file.length_ms + 3000))
       << "state " << state;
   EXPECT_GE(GetPositionRm(), GetMediaLengthRm() - 1000);
+  if (file.picture) {
+    ASSERT_TRUE(std::filesystem::exists(picture_path_)) << "no picture of the host window";
+    // The test pattern, not a black window.
+    EXPECT_GT(Brightness(picture_path_), 60);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, EachFile, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<FileCase>& info) { return TestNameOf(info.param.name); });
 
-// The Matroska recipe's first video decoder takes RealVideo only: MPEG-4 falls to the second, and a codec
-// neither takes ends the open.
+// The Matroska recipe's first video decoder takes RealVideo only: MPEG-4 and H.264 fall to the second,
+// and a picture neither takes (uncompressed, which no decoder decodes) ends the open.
 TEST_F(Playback, MatroskaVideoFallsToTheSecondDecoderAndACodecNeitherTakesEndsTheOpen) {
-  ASSERT_EQ(Open("one_track.mkv"), 0);
-  vod::ComPtr<IBaseFilter> found;
-  EXPECT_EQ(vod::EngineState.Graph->FindFilterByName(L"DivX_Viedo_Decoder", found.Put()), S_OK);
-  EXPECT_NE(vod::EngineState.Graph->FindFilterByName(L"RMVB_Video_Decoder", found.Put()), S_OK) << "taken out again";
-  CloseFileRm();
-  EXPECT_EQ(Open("h264.mkv"), -406);
+  for (const char* name : {"one_track.mkv", "h264.mkv"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Open(name), 0);
+    vod::ComPtr<IBaseFilter> found;
+    EXPECT_EQ(vod::EngineState.Graph->FindFilterByName(L"DivX_Viedo_Decoder", found.Put()), S_OK);
+    EXPECT_NE(vod::EngineState.Graph->FindFilterByName(L"RMVB_Video_Decoder", found.Put()), S_OK)
+        << "taken out again";
+    CloseFileRm();
+  }
+  EXPECT_EQ(Open("raw_picture.mkv"), -406);
 }
 
 // --- what the host chooses while playing -------------------------------------------------------------
@@ -93,7 +130,10 @@ TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
     std::vector<double> track_hz;  // by track number: the streams in reverse
   };
   for (const Case& c : {Case{"long_two_tracks.vob", {880, 440}}, Case{"long_three_tracks.vob", {1320, 880, 440}},
-                        Case{"long_two_tracks.mkv", {880, 440}}}) {
+                        Case{"long_two_tracks.mkv", {880, 440}},
+                        // AC-3, AC-3 and MP2 on one disc; AC-3 and AAC in one download
+                        Case{"long_mixed_tracks.vob", {1320, 880, 440}}, Case{"long_ac3_two_tracks.vob", {880, 440}},
+                        Case{"long_h264_ac3_aac.mkv", {880, 440}}}) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Open(c.name), 0);
     ASSERT_EQ(GetAudioTrackRm(), static_cast<int>(c.track_hz.size()));

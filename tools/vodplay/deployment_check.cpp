@@ -8,6 +8,7 @@
 #include "com_ptr.h"
 #include "engine/recipe_dispatch.h"
 #include "graph/catalogue.h"
+#include "host.h"
 
 namespace vodplay {
 
@@ -106,6 +107,13 @@ bool RunDeploymentCheck() {
                     missing.empty() ? "can be built" : ("cannot: no " + missing).c_str());
       }
     }
+  }
+  const std::vector<DecoderCodings> decoders = DecodableCodings();
+  if (!decoders.empty()) std::printf("codings each decoder takes on this machine:\n");
+  for (const DecoderCodings& decoder : decoders) {
+    std::string codings;
+    for (const std::string& coding : decoder.codings) codings += (codings.empty() ? "" : ", ") + coding;
+    std::printf("  %-28s %s\n", decoder.role.c_str(), codings.empty() ? "(none)" : codings.c_str());
   }
   std::printf("%s\n", all_play ? "every media kind can play here" : "some media kinds cannot play here");
   return all_play;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vodplay {
 
@@ -38,5 +39,12 @@ int WaitForKey(int ms);
 bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture);
 // True when standard output is a terminal, where the progress line redraws itself in place.
 bool OutputIsTerminal();
+// The codings each decoder role takes on this machine, by the role's catalogue name; empty where the
+// installation cannot tell (the simulated one, and Windows, whose decoders are the vendors' own).
+struct DecoderCodings {
+  std::string role;
+  std::vector<std::string> codings;
+};
+std::vector<DecoderCodings> DecodableCodings();
 
 }  // namespace vodplay

@@ -84,6 +84,14 @@ void StopHost() {
   vod::OnLibraryUnload();
 }
 
+std::vector<DecoderCodings> DecodableCodings() {
+  std::vector<DecoderCodings> listed;
+  if (InstallationName() != "gst") return listed;
+  for (const platform::gst::RoleCodings& role : platform::gst::DecodableCodings())
+    listed.push_back({role.role, role.codings});
+  return listed;
+}
+
 std::string InstallationName() { return installation; }
 
 std::string InstallationSummary() {

@@ -60,6 +60,8 @@ void StopHost() { vod::OnLibraryUnload(); }
 
 std::string InstallationName() { return "windows"; }
 
+std::vector<DecoderCodings> DecodableCodings() { return {}; }
+
 // DirectShow's renderers open windows of their own where the host gives none.
 bool OnDisplay() { return false; }
 

@@ -1,0 +1,40 @@
+// Every coding the GStreamer installation decodes, by kind: the elements that decode it, most preferred
+// first, and the name people know it by. Which of them this machine can decode is decided from the
+// registry it really has, when a decoder is asked to take a stream.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <vector>
+
+#include "platform/com/types.h"
+
+namespace platform::gst {
+
+struct Codec {
+  GUID subtype;
+  const char* name;
+  // Chains of element factories that decode it, in order of preference.
+  std::vector<std::vector<const char*>> chains;
+  // Caps the stream is given before decoding, for a demultiplexer that cannot name the coding itself.
+  const char* restamp = nullptr;
+  // Containers stamp its packets loosely (several with one time, or by a byte rate the encoder got
+  // wrong): the decoder times its sound by the samples it makes instead.
+  bool loosely_stamped = false;
+};
+
+const std::vector<Codec>& VideoCodecs();
+const std::vector<Codec>& AudioCodecs();
+// The codec of `subtype` among `codecs`, or nullptr.
+const Codec* FindCodec(const std::vector<Codec>& codecs, const GUID& subtype);
+// The name of the coding of `subtype`, video or audio, or nullptr for one not in the tables.
+const char* CodingName(const GUID& subtype);
+// The first of its chains whose elements are all installed here; empty when none is.
+std::vector<const char*> InstalledChain(const Codec& codec);
+// Sets up the elements of a chain made from InstalledChain(codec) for that codec.
+void ConfigureChain(const Codec& codec, const std::vector<GstElement*>& chain);
+// Whether this machine decodes the stream: a chain is installed and its decoding element takes `caps`
+// (nullptr: caps not known, the chain alone decides).
+bool Decodes(const Codec& codec, const GstCaps* caps);
+
+}  // namespace platform::gst
