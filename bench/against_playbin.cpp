@@ -201,6 +201,8 @@ int main(int argc, char** argv) {
   const char* const files[] = {
       "one_track.mpg", "two_tracks.vob", "three_tracks.vob", "videocd.dat", "tagged.mp3", "untagged.mp3", "tone.mp2",
       "tone.wav", "clip.avi", "clip.divx", "clip.rm", "clip.wmv", "one_track.mkv",
+      // As discs and downloads make them.
+      "ac3.vob", "h264_aac.mkv", "vp9_opus.mkv", "h264.avi", "mulaw.wav",
       // Eight seconds each: what opening costs weighs less in the CPU per second.
       "halves.vob", "long_two_tracks.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"};
   std::printf("%-18s %12s %12s %8s", "file", "engine ms", "playbin ms", "ratio");

@@ -8,10 +8,12 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/gst/announcing_source.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/stream_select.h"
 
@@ -26,7 +28,11 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     demuxer_ = Add("mpegpsdemux");
     selector_ = Add("input-selector");
     if (selector_) g_object_set(selector_, "sync-streams", FALSE, nullptr);
-    GstPad* sink = demuxer_ ? gst_element_get_static_pad(demuxer_, "sink") : nullptr;
+    // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
+    announcer_ = MakeAnnouncingSource();
+    if (announcer_) Adopt(announcer_);
+    if (!announcer_ || !demuxer_ || !gst_element_link(announcer_, demuxer_)) demuxer_ = nullptr;
+    GstPad* sink = demuxer_ ? gst_element_get_static_pad(announcer_, "sink") : nullptr;
     AddGhostedPin(L"Input", PINDIR_INPUT, {StreamType(subtypes::kMpeg2Program), StreamType(subtypes::kMpeg1System)},
                   sink);
     if (sink) gst_object_unref(sink);
@@ -62,7 +68,10 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || streams_found_ || !demuxer_ || !selector_) return;
     streams_found_ = true;
-    const ProbeResult found = ProbeStreams(UpstreamFile(pin), "mpegpsdemux", true);
+    const std::string path = UpstreamFile(pin);
+    const std::vector<std::uint8_t> announcement = AnnouncementFor(ScanProgramStream(path));
+    SetAnnouncement(announcer_, announcement);
+    const ProbeResult found = ProbeStreams(path, "mpegpsdemux", true, announcement);
     duration_.Set(found.duration);
     std::optional<MediaType> video;
     for (const ProbedStream& stream : found.streams) {
@@ -108,6 +117,7 @@ class CardSplitter final : public GstFilter, public StreamChoice {
   }
 
   GstElement* demuxer_ = nullptr;
+  GstElement* announcer_ = nullptr;
   GstElement* selector_ = nullptr;
   gulong handler_ = 0;
   bool streams_found_ = false;

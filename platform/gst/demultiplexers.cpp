@@ -17,11 +17,13 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gst/announcing_source.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wave_header.h"
 
@@ -57,6 +59,7 @@ struct Kind {
   bool estimate_falls_short;  // its own duration falls short of the streams' end
   bool pushed = false;        // fed through a queue: a demultiplexer that stalls when it pulls and seeks
   bool counts_samples = false;  // a wave file: its header's sample count is its length
+  bool announces_streams = false;  // a program stream: its audio streams are announced at its start
 };
 
 class Demultiplexer final : public GstFilter {
@@ -75,6 +78,11 @@ class Demultiplexer final : public GstFilter {
     if (demuxer_ && kind_.pushed) {
       front = Add("queue");
       gst_element_link(front, demuxer_);
+    }
+    if (demuxer_ && kind_.announces_streams) {
+      announcer_ = MakeAnnouncingSource();
+      front = announcer_ ? Adopt(announcer_) : nullptr;
+      if (front) gst_element_link(front, demuxer_);
     }
     GstPad* sink = front ? gst_element_get_static_pad(front, "sink") : nullptr;
     AddGhostedPin(kind_.input_name, PINDIR_INPUT, std::move(accepted), sink);
@@ -118,7 +126,13 @@ class Demultiplexer final : public GstFilter {
 
   void AddStreamPins(const std::string& path) {
     streams_added_ = true;
-    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short);
+    // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
+    std::vector<std::uint8_t> announcement;
+    if (announcer_) {
+      announcement = AnnouncementFor(ScanProgramStream(path));
+      SetAnnouncement(announcer_, announcement);
+    }
+    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short, announcement);
     if (kind_.counts_samples)
       if (std::optional<REFERENCE_TIME> counted = WaveFactDuration(path)) found.duration = counted;
     duration_.Set(found.duration);
@@ -173,6 +187,7 @@ class Demultiplexer final : public GstFilter {
 
   Kind kind_;
   GstElement* demuxer_ = nullptr;
+  GstElement* announcer_ = nullptr;
   gulong handler_ = 0;
   bool streams_added_ = false;
   DurationFacet duration_;
@@ -235,6 +250,9 @@ HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object)
                                              {subtypes::kMpeg2Program, subtypes::kMpeg1System},
                                              PinOrder::VideoFirstByStreamNumber,
                                              ProgramStreamPinName,
+                                             true,
+                                             false,
+                                             false,
                                              true});
 }
 

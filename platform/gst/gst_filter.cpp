@@ -67,7 +67,10 @@ void GstFilter::Retarget(const BasePin& pin, GstPad* target) {
 
 GstElement* GstFilter::Add(const char* factory, const char* name) {
   GstElement* element = gst_element_factory_make(factory, name);
-  if (!element) return nullptr;
+  return element ? Adopt(element) : nullptr;
+}
+
+GstElement* GstFilter::Adopt(GstElement* element) {
   gst_bin_add(GST_BIN(bin_), element);
   gst_element_sync_state_with_parent(element);
   return element;

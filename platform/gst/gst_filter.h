@@ -40,6 +40,8 @@ class GstFilter : public BaseFilter {
   void Discard(GstElement* element);
   // An element made from `factory` and put into the bin; nullptr when the factory is not installed.
   GstElement* Add(const char* factory, const char* name = nullptr);
+  // Puts an element made otherwise into the bin, which takes it over; returns it.
+  GstElement* Adopt(GstElement* element);
   // Elements of one chain, linked in order; empty when one is missing or a link fails (nothing stays).
   std::vector<GstElement*> AddChain(const std::vector<const char*>& factories);
   // The pipeline of the graph this filter is in, or nullptr.

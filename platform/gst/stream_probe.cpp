@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/gst/announcing_source.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
@@ -153,20 +154,32 @@ std::optional<REFERENCE_TIME> MeasuredDuration(Probe& probe, GstBus* bus, bool e
   return static_cast<REFERENCE_TIME>((end - first) / 100);
 }
 
+ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
+  gst_object_unref(pipeline);
+  return result;
+}
+
 }  // namespace
 
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, bool measure_duration) {
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, bool measure_duration,
+                         const std::vector<std::uint8_t>& announcement) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
-  if (!source || !demuxer) {
-    if (source) gst_object_unref(source);
-    if (demuxer) gst_object_unref(demuxer);
+  GstElement* announcer = announcement.empty() ? nullptr : MakeAnnouncingSource(announcement);
+  if (!source || !demuxer || (!announcement.empty() && !announcer)) {
+    for (GstElement* made : {source, demuxer, announcer})
+      if (made) gst_object_unref(made);
     return result;
   }
   Probe probe{gst_pipeline_new(nullptr), {}, {}, {}, {}};
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
+  if (announcer) {
+    gst_bin_add(GST_BIN(probe.pipeline), announcer);
+    if (!gst_element_link(source, announcer)) return Abandon(probe.pipeline, result);
+    source = announcer;
+  }
   const gulong added = g_signal_connect(demuxer, "pad-added", G_CALLBACK(OnPadAdded), &probe);
   const gulong done = g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(OnNoMorePads), &probe);
   const bool fixed_pads = AttachStaticPads(probe, demuxer);

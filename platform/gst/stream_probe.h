@@ -5,6 +5,7 @@
 
 #include <gst/gst.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ struct ProbeResult {
 // when the file cannot be read, is not what the demultiplexer takes, or shows no streams within a few
 // seconds. With `measure_duration` (for a demultiplexer whose own estimate falls short), or when there is
 // no estimate yet, a short file is read through for the exact duration.
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool measure_duration);
+// A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, as it does while playing.
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool measure_duration,
+                         const std::vector<std::uint8_t>& announcement = {});
 
 }  // namespace platform::gst

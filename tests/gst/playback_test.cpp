@@ -122,6 +122,21 @@ TEST_F(Playback, MatroskaVideoFallsToTheSecondDecoderAndACodecNeitherTakesEndsTh
   EXPECT_EQ(Open("raw_picture.mkv"), -406);
 }
 
+// A track whose first packet lies five seconds in is found: it is track 0 (the last stream), silent until
+// its sound begins, and the other track plays from the start.
+TEST_F(Playback, ATrackThatStartsLateIsFoundAndHeardOnceItBegins) {
+  ASSERT_EQ(Open("late_track.vob"), 0);
+  ASSERT_EQ(GetAudioTrackRm(), 2);
+  EXPECT_NEAR(GetMediaLengthRm(), 8000, 100);
+  PlayFileRm();
+  ASSERT_TRUE(PollUntil([] { return GetPositionRm() > 6000; }, 8000));
+  ASSERT_TRUE(CaptureMore(0.3));
+  EXPECT_NEAR(RecentFrequency(), 880, kFrequencyTolerance) << "the late track";
+  SelectAudioChannelRm(1);
+  ASSERT_TRUE(CaptureMore(0.5));
+  EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance) << "the first track";
+}
+
 // --- what the host chooses while playing -------------------------------------------------------------
 
 TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
