@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/diagnostics.h"
+
 namespace platform::gst {
 
 CodecFilter::CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs,
@@ -30,10 +32,28 @@ bool CodecFilter::Accepts(const BasePin&, const MediaType& type) const {
 
 bool CodecFilter::AcceptsConnection(const BasePin&, IPin* connector, const MediaType& type) const {
   const Codec* codec = CodecFor(type.sub);
-  if (!codec) return false;
   const GstFilter* upstream = GstFilterOf(connector);
   const BasePin* output = BasePinOf(connector);
-  return Decodes(*codec, upstream && output ? upstream->StreamCaps(*output) : nullptr);
+  const GstCaps* caps = upstream && output ? upstream->StreamCaps(*output) : nullptr;
+  if (codec && Decodes(*codec, caps)) return true;
+  if (vod::diag::On()) vod::diag::Line("decoder: " + JournalName() + " refuses " + Refusal(codec, type, caps));
+  return false;
+}
+
+std::string CodecFilter::Refusal(const Codec* codec, const MediaType& type, const GstCaps* caps) const {
+  std::string stream = "a stream";
+  if (caps) {
+    gchar* text = gst_caps_to_string(caps);
+    stream = text;
+    g_free(text);
+    // Codec data runs to kilobytes; its name and first fields say what the stream is.
+    if (stream.size() > 200) stream = stream.substr(0, 200) + "...";
+  }
+  const char* name = codec ? codec->name : CodingName(type.sub);
+  stream += std::string(" (") + (name ? name : "a coding no decoder here knows") + ")";
+  if (!codec) return stream + ": not one of its codings";
+  if (InstalledChain(*codec).empty()) return stream + ": no element to decode it is installed";
+  return stream + ": its decoding element does not take these caps";
 }
 
 void CodecFilter::PinConnected(BasePin& pin) {

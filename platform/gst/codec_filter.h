@@ -31,6 +31,8 @@ class CodecFilter : public GstFilter {
 
  private:
   const Codec* CodecFor(const GUID& subtype) const;
+  // Why a stream is refused, for the diagnostic channel.
+  std::string Refusal(const Codec* codec, const MediaType& type, const GstCaps* caps) const;
 
   const std::vector<Codec>& codecs_;
   std::vector<GUID> takes_;

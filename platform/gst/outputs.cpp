@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/diagnostics.h"
+
 namespace platform::gst {
 
 namespace {
@@ -47,6 +49,9 @@ const char* UsableSink(std::initializer_list<const char*> factories, const char*
     }
     if (known->second) return factory;
   }
+  std::string tried;
+  for (const char* factory : factories) tried += (tried.empty() ? "" : ", ") + std::string(factory);
+  vod::diag::Line(std::string("output: no ") + tried + " opens here; " + fallback + " takes its place");
   return fallback;
 }
 

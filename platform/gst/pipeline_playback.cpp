@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/diagnostics.h"
+
 namespace platform::gst {
 
 namespace {
@@ -104,8 +106,12 @@ void PipelinePlayback::Pump() {
         break;
       case GST_MESSAGE_ERROR: {
         GError* failure = nullptr;
-        gst_message_parse_error(message, &failure, nullptr);
+        gchar* details = nullptr;
+        gst_message_parse_error(message, &failure, &details);
         error_ = failure ? failure->message : "unknown error";
+        vod::diag::Line("pipeline: error from " + std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
+                        error_ + (details ? std::string(" (") + details + ")" : ""));
+        g_free(details);
         if (failure) g_error_free(failure);
         // Whatever could play has played: the stream is over for this run.
         if (!ended_) {

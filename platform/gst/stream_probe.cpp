@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/media_types.h"
 
@@ -106,6 +107,13 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
     const bool application = type == GST_MESSAGE_APPLICATION &&
                              gst_structure_has_name(gst_message_get_structure(message), std::string(wanted).c_str());
+    if (type == GST_MESSAGE_ERROR) {
+      GError* failure = nullptr;
+      gst_message_parse_error(message, &failure, nullptr);
+      vod::diag::Line("probe: error from " + std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
+                      (failure ? failure->message : "unknown error"));
+      if (failure) g_error_free(failure);
+    }
     gst_message_unref(message);
     if (type == GST_MESSAGE_ERROR) return false;
     if (type == GST_MESSAGE_EOS) {
@@ -114,14 +122,19 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
     }
     if (application) return true;
   }
+  vod::diag::Line("probe: no answer within " + std::to_string(kProbeLimit / GST_SECOND) + " s");
   return false;
 }
 
 // Until every stream has shown where it starts; false when one never does.
 bool AwaitFirstBuffers(Probe& probe) {
   std::unique_lock lock(probe.mutex);
-  return probe.started.wait_for(lock, std::chrono::seconds(2),
-                                [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); });
+  const bool started = probe.started.wait_for(
+      lock, std::chrono::seconds(2), [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); });
+  if (!started)
+    vod::diag::Line("probe: " + std::to_string(probe.spans.size()) + " of " + std::to_string(probe.pads.size()) +
+                    " streams showed data within 2 s");
+  return started;
 }
 
 std::optional<ProbedStream> StreamOfPad(GstElement* demuxer, const std::string& name) {

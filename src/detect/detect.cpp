@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "detect/mpeg_audio.h"
+#include "os/diagnostics.h"
 #include "os/os.h"
 
 namespace vod {
@@ -84,16 +85,30 @@ MediaKind MediaKindFromExtension(const std::string& path) {
   return MediaKind::Other;
 }
 
+namespace {
+
+MediaKind Detected(const std::string& path, MediaKind kind, const char* why) {
+  if (diag::On())
+    diag::Line("detect: \"" + path + "\" is kind " + std::to_string(static_cast<int>(kind)) + " (" +
+               KindName(kind) + ") " + why);
+  return kind;
+}
+
+}  // namespace
+
 MediaKind DetectMediaType(const std::string& path) {
   try {
     os::Services& services = os::Current();
-    if (!services.FileExists(path)) return MediaKind::Other;
+    if (!services.FileExists(path)) return Detected(path, MediaKind::Other, "as it does not exist");
     Head head{};
-    if (!ReadHead(path, head)) return MediaKind::Other;
-    MediaKind kind = KindFromSignature(head);
-    if (kind == MediaKind::Other) kind = MediaKindFromExtension(path);
-    if (kind == MediaKind::Other && !StartsAsProgramStream(head) && HoldsMpegAudio(path)) kind = MediaKind::Mp3;
-    return kind;
+    if (!ReadHead(path, head)) return Detected(path, MediaKind::Other, "as it is shorter than 32 bytes or unreadable");
+    if (MediaKind kind = KindFromSignature(head); kind != MediaKind::Other)
+      return Detected(path, kind, "by its header signature");
+    if (MediaKind kind = MediaKindFromExtension(path); kind != MediaKind::Other)
+      return Detected(path, kind, "by its name");
+    if (!StartsAsProgramStream(head) && HoldsMpegAudio(path))
+      return Detected(path, MediaKind::Mp3, "by its MPEG audio frames");
+    return Detected(path, MediaKind::Other, "as nothing recognised it (played as a program stream)");
   } catch (...) {
     // Detection runs inside an exported function: a failing file service must not escape it.
     return MediaKind::Other;

@@ -1,6 +1,9 @@
 #include "engine/recipe_dispatch.h"
 
+#include <string>
+
 #include "graph/recipes.h"
+#include "os/diagnostics.h"
 
 namespace vod {
 
@@ -52,7 +55,13 @@ Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mo
 
 std::int32_t RunRecipe(const std::string& path, MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode) {
   const Recipe recipe = ChooseRecipe(kind, mode, mpeg_output_mode);
-  return recipe.build ? recipe.build(path) : -100;
+  const bool card = mode == DriverMode::Card;
+  if (diag::On())
+    diag::Line("open: " + std::string(recipe.name ? recipe.name : "no recipe") + " for kind " + KindName(kind) +
+               (card ? " in card mode, MPEG output mode " + std::to_string(mpeg_output_mode) : " in soft mode"));
+  const std::int32_t result = recipe.build ? recipe.build(path) : -100;
+  if (diag::On()) diag::Line("open: OpenFileRm = " + std::to_string(result));
+  return result;
 }
 
 }  // namespace vod

@@ -1,11 +1,13 @@
 #include "graph/building_blocks.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "engine/engine_state.h"
 #include "engine/open_close.h"
 #include "graph/catalogue.h"
+#include "os/diagnostics.h"
 #include "os/os.h"
 #include "video/video_win.h"
 
@@ -78,6 +80,31 @@ void GraphPrologue() {
   CreateGraph();
 }
 
+namespace {
+
+// "Filter"."Pin", as a graph's reader finds them.
+std::string PinText(IPin* pin) {
+  PIN_INFO info{};
+  if (pin->QueryPinInfo(&info) != S_OK) return "a pin";
+  ComPtr<IBaseFilter> filter;
+  *filter.Put() = info.pFilter;  // the reference QueryPinInfo added
+  std::string text = "\"" + os::WideToAnsi(info.achName) + "\"";
+  FILTER_INFO filter_info{};
+  if (filter && filter->QueryFilterInfo(&filter_info) == S_OK) {
+    text = "\"" + os::WideToAnsi(filter_info.achName) + "\"." + text;
+    if (filter_info.pGraph) filter_info.pGraph->Release();
+  }
+  return text;
+}
+
+void ReportFailedConnection(const char* call, IPin* out, IPin* in, HRESULT hr) {
+  if (diag::On())
+    diag::Line(std::string("step: ") + call + " " + PinText(out) + " to " + PinText(in) + " failed, " +
+               diag::Hex(hr));
+}
+
+}  // namespace
+
 void CreateGraph() {
   EngineState.Graph.Reset();
   CoCreateInstance(clsid::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, iid::IGraphBuilder, EngineState.Graph.PutVoid());
@@ -89,6 +116,10 @@ bool CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter) {
   const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid::IBaseFilter, filter.PutVoid());
   if (hr == S_OK && filter) return true;
   filter.Reset();
+  if (diag::On()) {
+    const char* role = ClassRoleName(clsid);
+    diag::Line(std::string("step: creating ") + (role ? role : "a class") + " failed, " + diag::Hex(hr));
+  }
   return false;
 }
 
@@ -113,17 +144,23 @@ HRESULT LoadFile(IBaseFilter* source, const std::string& path) {
     return E_NOINTERFACE;
   }
   const std::wstring wide_path = os::AnsiToWide(path);
-  return file_source->Load(wide_path.c_str(), nullptr);
+  const HRESULT hr = file_source->Load(wide_path.c_str(), nullptr);
+  if (hr != S_OK && diag::On()) diag::Line("step: Load(\"" + path + "\") failed, " + diag::Hex(hr));
+  return hr;
 }
 
 bool ConnectDirect(IPin* out, IPin* in) {
   if (!EngineState.Graph || !out || !in) return false;
-  return EngineState.Graph->ConnectDirect(out, in, nullptr) == S_OK;
+  const HRESULT hr = EngineState.Graph->ConnectDirect(out, in, nullptr);
+  if (hr != S_OK) ReportFailedConnection("ConnectDirect", out, in, hr);
+  return hr == S_OK;
 }
 
 bool ConnectPins(IPin* out, IPin* in) {
   if (!EngineState.Graph || !out || !in) return false;
-  return EngineState.Graph->Connect(out, in) == S_OK;
+  const HRESULT hr = EngineState.Graph->Connect(out, in);
+  if (hr != S_OK) ReportFailedConnection("Connect", out, in, hr);
+  return hr == S_OK;
 }
 
 void FindPinByKind(IBaseFilter* filter, PinDirection direction, PinKind kind, int n, ComPtr<IPin>& pin) {

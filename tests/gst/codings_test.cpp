@@ -3,8 +3,13 @@
 // so that nothing accepted at connection is refused once playing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "os/diagnostics.h"
 #include "platform/gst/codecs.h"
 #include "platform/gst/media_types.h"
 #include "playback_fixture.h"
@@ -108,6 +113,25 @@ TEST_F(Playback, ADecoderTakesAStreamOnlyWhenItsDecodingElementTakesTheCaps) {
     EXPECT_EQ(Decodes(*codec, caps), c.decodes);
     gst_caps_unref(caps);
   }
+}
+
+// With the diagnostic channel on, a refused stream says which decoder refused it and with which caps.
+TEST_F(Playback, ARefusalIsExplainedOnTheDiagnosticChannel) {
+  const std::string log = capture_path_ + ".log";
+  std::filesystem::remove(log);
+  ::setenv("VODENGINE_LOG", log.c_str(), 1);
+  EXPECT_EQ(Open("raw_picture.mkv"), -406);
+  ::unsetenv("VODENGINE_LOG");
+  vod::diag::On();  // lets go of the file
+  std::ifstream file(log);
+  std::stringstream lines;
+  lines << file.rdbuf();
+  for (const char* decoder : {"RMVB_Video_Decoder", "DivX_Viedo_Decoder"})
+    EXPECT_NE(lines.str().find(std::string("decoder: ") + decoder + " refuses video/x-raw, format=(string)I420"),
+              std::string::npos)
+        << lines.str();
+  EXPECT_NE(lines.str().find("open: OpenFileRm = -406"), std::string::npos) << lines.str();
+  std::filesystem::remove(log);
 }
 
 TEST_F(Playback, CodingsOfNoTableHaveNoDecoder) {

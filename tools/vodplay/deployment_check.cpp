@@ -64,8 +64,6 @@ HRESULT TryCreate(const vod::NamedClass& named) {
   return CoCreateInstance(*named.clsid, nullptr, context, *iid, made.PutVoid());
 }
 
-const char* const kKindNames[] = {"Other", "Vob", "Mpg", "Dat", "Wmv", "Avi", "Wav", "Mp3", "Rm", "Divx", "Mkv"};
-
 }  // namespace
 
 bool RunDeploymentCheck() {
@@ -102,7 +100,7 @@ bool RunDeploymentCheck() {
         const std::string missing = first_missing(recipe);
         const bool used = (mode == vod::DriverMode::Card) == card;
         if (used && !missing.empty()) all_play = false;
-        std::printf("  %-5s %-4s %-26s %s\n", kKindNames[kind], mode == vod::DriverMode::Card ? "card" : "soft",
+        std::printf("  %-5s %-4s %-26s %s\n", vod::KindName(static_cast<vod::MediaKind>(kind)), mode == vod::DriverMode::Card ? "card" : "soft",
                     (recipe + (outputs > 1 ? " (mode " + std::to_string(output) + ")" : "")).c_str(),
                     missing.empty() ? "can be built" : ("cannot: no " + missing).c_str());
       }

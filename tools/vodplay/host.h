@@ -12,6 +12,7 @@ struct HostSettings {
   bool headless = false;    // no window system and no sound device, even where there are
   std::string audio_out;    // a WAV file for the sound played ("" for none)
   std::string picture_out;  // a PNG file for a picture of the host window at the middle of the playback
+  bool diagnostics = false;  // the engine's diagnostic channel on standard error (VODENGINE_LOG=stderr)
 };
 
 // Starts the installation and runs the library's load hook, as loading the library does. The output

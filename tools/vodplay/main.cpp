@@ -75,12 +75,6 @@ const char* StateName(int state) {
   return state >= kReady && state <= kClosed ? kNames[state] : "?";
 }
 
-const char* KindName(vod::MediaKind kind) {
-  static const char* const kNames[] = {"Other", "Vob", "Mpg", "Dat", "Wmv", "Avi", "Wav", "Mp3", "Rm", "Divx", "Mkv"};
-  const auto k = static_cast<unsigned>(kind);
-  return k < std::size(kNames) ? kNames[k] : "?";
-}
-
 std::string Clock(int ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%02d:%02d.%d", ms / 60000, (ms / 1000) % 60, (ms / 100) % 10);
@@ -151,7 +145,7 @@ void PrintJson(const Options& o, std::int32_t result, const std::string& recipe,
               JsonString(EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft").c_str());
   if (detected)
     std::printf("\"kind\": %d, \"kind_name\": %s, ", static_cast<int>(EngineState.CurrentKind),
-                JsonString(KindName(EngineState.CurrentKind)).c_str());
+                JsonString(vod::KindName(EngineState.CurrentKind)).c_str());
   else
     std::printf("\"kind\": null, \"kind_name\": null, ");
   std::printf("\"recipe\": %s, \"result\": %d, \"meaning\": %s, \"tracks\": %d, \"length_ms\": %d, ",
@@ -187,7 +181,7 @@ void PrintInfo(const Options& o, std::int32_t result) {
     std::printf("driver mode:  %s\n", EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft");
     if (detected)
       std::printf("media kind:   %d (%s)\n", static_cast<int>(EngineState.CurrentKind),
-                  KindName(EngineState.CurrentKind));
+                  vod::KindName(EngineState.CurrentKind));
     else
       std::printf("media kind:   not detected\n");
     std::printf("recipe:       %s\n", recipe.c_str());

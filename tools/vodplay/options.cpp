@@ -88,6 +88,8 @@ constexpr OptionRule kRules[] = {
     {"--info", false, [](Options& o, std::string_view) { o.info = true; return std::string(); }},
     {"--watch", false, [](Options& o, std::string_view) { o.watch = true; return std::string(); }},
     {"--quiet", false, [](Options& o, std::string_view) { o.quiet = true; return std::string(); }},
+    {"-v", false, [](Options& o, std::string_view) { o.host.diagnostics = true; return std::string(); }},
+    {"--verbose", false, [](Options& o, std::string_view) { o.host.diagnostics = true; return std::string(); }},
     {"--check", false, [](Options& o, std::string_view) { o.check = true; return std::string(); }},
     {"--json", false, [](Options& o, std::string_view) { o.json = o.info = true; return std::string(); }},
     {"--dot", true, [](Options& o, std::string_view v) { o.info = true; return ReadPath(v, o.dot_file); }},
@@ -197,6 +199,9 @@ constexpr std::string_view kOptionsText =
     "  --audio-out F     write the sound played to the WAV file F, where the installation can\n"
     "  --picture-out F   write a picture of the host window halfway through to the PNG file F\n"
     "  --quiet           no progress line\n"
+    "  -v, --verbose     the engine's diagnostic channel on standard error: the kind detected and why,\n"
+    "                    the recipe, each failed step with its HRESULT, what a decoder refused, pipeline\n"
+    "                    errors (as VODENGINE_LOG=stderr; VODENGINE_LOG=FILE writes to FILE instead)\n"
     "  --check           list the classes the recipes use, whether this machine can create each, and\n"
     "                    which recipe of which media kind and mode can be built here (no FILE); exits 1\n"
     "                    when a media kind cannot play in the mode this machine runs in\n"

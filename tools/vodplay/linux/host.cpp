@@ -61,6 +61,8 @@ void ExportOutputs(const HostSettings& settings) {
     ::setenv("VODENGINE_CARD_PICTURE_OUT", CardPicturePath(settings.picture_out).c_str(), 1);
   }
   if (settings.with_card) ::setenv("VODENGINE_CARD", "1", 1);
+  // A file the user named already wins over standard error.
+  if (settings.diagnostics) ::setenv("VODENGINE_LOG", "stderr", 0);
 }
 
 // The file's path once the installation has written it: no sound or no window to picture writes none.

@@ -6,6 +6,7 @@
 #include <process.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "host.h"
 #include "library/load_hooks.h"
@@ -51,6 +52,8 @@ void StartHost(const HostSettings& settings) {
   // The system's own filters play here: sound and picture go where DirectShow sends them, and no file
   // is written, so only the window can be left out.
   headless = settings.headless;
+  // A file the user named already wins over standard error.
+  if (settings.diagnostics && !std::getenv("VODENGINE_LOG")) _putenv_s("VODENGINE_LOG", "stderr");
   // Linked in, not loaded: install what the library's entry point would.
   vod::os::Install(&vod::os::win32::SystemServices());
   vod::OnLibraryLoad();
