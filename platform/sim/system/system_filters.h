@@ -30,26 +30,17 @@ struct SystemClass {
 const std::vector<SystemClass>& SystemClasses();
 const SystemClass* FindSystemClass(const CLSID& clsid);
 
-// One pair per stand-in, each in its own file.
+// One pair per stand-in with behaviour of its own, each in its own file; those that only name their pins
+// and behave as a scripted filter (or a windowed renderer) are rows of the table itself.
 FilterSpec DirectSoundRendererSpec();
 HRESULT CreateDirectSoundRenderer(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 FilterSpec VideoMixingRenderer9Spec();
 HRESULT CreateVideoMixingRenderer9(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
-FilterSpec VideoMixingRenderer7Spec();
-HRESULT CreateVideoMixingRenderer7(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
-FilterSpec VideoRendererSpec();
-HRESULT CreateVideoRenderer(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 FilterSpec InfiniteTeeSpec();
 HRESULT CreateInfiniteTee(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
-FilterSpec Mpeg1SplitterSpec();
-HRESULT CreateMpeg1Splitter(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
-FilterSpec WaveParserSpec();
-HRESULT CreateWaveParser(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 FilterSpec AsfReaderSpec();
 HRESULT CreateAsfReader(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 FilterSpec DmoWrapperSpec();
 HRESULT CreateDmoWrapper(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
-FilterSpec SystemClockSpec();
-HRESULT CreateSystemClock(const CLSID& clsid, const FilterSpec& filter_spec, REFIID riid, void** object);
 
 }  // namespace sim::system
