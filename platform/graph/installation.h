@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/com/clock.h"
 #include "platform/com/interfaces.h"
@@ -47,6 +49,12 @@ class GraphPlayback {
   virtual void Dismantle() {}
 };
 
+// The codings a decoder role takes on this machine, by the names people know them by.
+struct RoleCodings {
+  std::string role;
+  std::vector<std::string> codings;
+};
+
 class Installation {
  public:
   virtual ~Installation() = default;
@@ -60,6 +68,25 @@ class Installation {
   // Whether the journal records while this installation is active. Only the test double's is read; a
   // real installation runs for months, and a record nobody reads would grow with every file it plays.
   virtual bool KeepsJournal() const { return false; }
+
+  // What a host program tells its user of the installation.
+  // One line: what it is and how it plays.
+  virtual std::string Summary() const = 0;
+  // The files it really wrote of the sound and the picture ("" for none).
+  virtual std::string WrittenSound() const { return ""; }
+  virtual std::string WrittenPicture() const { return ""; }
+  // Whether it shows its picture on a desktop, so that a host makes a window of its own there.
+  virtual bool OnDisplay() const { return false; }
+  // A host window with that client size where the installation has no desktop of its own to put one on
+  // (handles are the installation's); nullptr on a desktop, where the host makes its own.
+  virtual HWND CreateHostWindow(LONG /*client_width*/, LONG /*client_height*/) { return nullptr; }
+  // The decoder card, for an installation that adds it on request rather than by its environment.
+  virtual void AddCard() {}
+  // Lets `ms` milliseconds of its time pass; false for an installation whose time is the wall clock.
+  virtual bool PassTime(int /*ms*/) { return false; }
+  // Each decoder role with the codings it takes here; empty where the installation cannot tell. Runs on a
+  // thread that called CoInitialize.
+  virtual std::vector<RoleCodings> DecoderCodings() const { return {}; }
 };
 
 // Makes `installation` the one the runtime works on: its classes, OS services and time source.

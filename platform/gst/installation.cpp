@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <filesystem>
+
 #include "os/linux/system_services.h"
 #include "platform/filters/system_clock.h"
 #include "platform/graph/com_object.h"
@@ -73,6 +75,30 @@ class Gstreamer final : public Installation {
   std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers& members) override {
     return std::make_unique<PipelinePlayback>(members);
   }
+
+  std::string Summary() const override {
+    return std::string("GStreamer — the file plays for real") +
+           (TheOutputs().headless ? ", headless (no window system, no sound device)" : "") +
+           (TheOutputs().card ? "; the decoder card is emulated" : "");
+  }
+  std::string WrittenSound() const override { return Written(TheOutputs().audio_file); }
+  std::string WrittenPicture() const override {
+    const std::string host = Written(TheOutputs().picture_file), card = Written(TheOutputs().card_picture_file);
+    if (!TheOutputs().card || card.empty()) return host;
+    return host.empty() ? card : host + " (the card's: " + card + ")";
+  }
+  bool OnDisplay() const override { return !TheOutputs().headless; }
+  HWND CreateHostWindow(LONG client_width, LONG client_height) override {
+    return vod::os::linux_system::CreateHostWindow(client_width, client_height);
+  }
+  std::vector<RoleCodings> DecoderCodings() const override;
+
+ private:
+  // The file's path once it was written: no sound or no window to picture writes none.
+  static std::string Written(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::exists(path, error) ? path : "";
+  }
 };
 
 }  // namespace
@@ -88,17 +114,9 @@ Installation& GstreamerInstallation() {
   return installation;
 }
 
-HWND CreateHostWindow(LONG client_width, LONG client_height) {
-  return vod::os::linux_system::CreateHostWindow(client_width, client_height);
-}
 
-std::string AudioOutputPath() { return TheOutputs().audio_file; }
-std::string PictureOutputPath() { return TheOutputs().picture_file; }
-bool Headless() { return TheOutputs().headless; }
-bool CardEmulated() { return TheOutputs().card; }
-std::string CardPictureOutputPath() { return TheOutputs().card_picture_file; }
 
-std::vector<RoleCodings> DecodableCodings() {
+std::vector<RoleCodings> Gstreamer::DecoderCodings() const {
   struct Role {
     const char* name;
     CLSID clsid;

@@ -11,32 +11,10 @@
 //   VODENGINE_CARD_PICTURE_OUT=F.png  the card's picture (the TV it drives) halfway through
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/graph/installation.h"
 
 namespace platform::gst {
 
 Installation& GstreamerInstallation();
-
-// A window of the headless window system (handles are ours, not a display's); nullptr with a display.
-HWND CreateHostWindow(LONG client_width, LONG client_height);
-
-// Where the outputs go, as the environment chose them ("" for nowhere).
-std::string AudioOutputPath();
-std::string PictureOutputPath();
-bool Headless();
-bool CardEmulated();
-std::string CardPictureOutputPath();
-
-// The codings a decoder role takes on this machine, by the names people know them by.
-struct RoleCodings {
-  std::string role;
-  std::vector<std::string> codings;
-};
-// Each decoder role of the recipes (and the emulated card's inputs, when it is there), as created through
-// COM and asked for the types its input lists. Runs on a thread that called CoInitialize.
-std::vector<RoleCodings> DecodableCodings();
 
 }  // namespace platform::gst

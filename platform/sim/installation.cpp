@@ -26,6 +26,18 @@ class Simulated final : public platform::Installation {
     return std::make_unique<platform::ClockedPlayback>(members);
   }
   bool KeepsJournal() const override { return true; }
+  std::string Summary() const override {
+    return "simulated — the streams, the filters and the graph are the simulated world's, not the file's; "
+           "playback runs on the virtual clock";
+  }
+  void AddCard() override { CurrentWorld().InstallCard(); }
+  HWND CreateHostWindow(LONG client_width, LONG client_height) override {
+    return CurrentWorld().CreateHostWindow(client_width, client_height);
+  }
+  bool PassTime(int ms) override {
+    CurrentWorld().AdvanceTime(static_cast<REFERENCE_TIME>(ms) * 10000);
+    return true;
+  }
 };
 
 }  // namespace

@@ -53,6 +53,7 @@ class NoInstallation final : public Installation {
   vod::os::Services& Os() override { return services_; }
   TimeSource& Time() override { return SteadyTime(); }
   std::unique_ptr<GraphPlayback> NewPlayback(const GraphMembers&) override { return nullptr; }
+  std::string Summary() const override { return "none"; }
 
  private:
   NoServices services_;
@@ -105,14 +106,8 @@ const char* StartDefaultInstallation() {
 }
 
 HWND CreateHostWindow(LONG client_width, LONG client_height) {
-  const Installation* active = ActiveInstallation();
-  if (!active) return nullptr;
-  const std::string_view name = active->Name();
-  if (name == "sim") return sim::CurrentWorld().CreateHostWindow(client_width, client_height);
-#ifdef VOD_HAVE_GSTREAMER
-  if (name == "gst") return gst::CreateHostWindow(client_width, client_height);
-#endif
-  return nullptr;
+  Installation* active = ActiveInstallation();
+  return active ? active->CreateHostWindow(client_width, client_height) : nullptr;
 }
 
 }  // namespace platform

@@ -7,17 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "host.h"
 #include "library/load_hooks.h"
-#include "platform/sim/world.h"
+#include "platform/graph/installation.h"
 #include "platform/start/start_installation.h"
-#ifdef VOD_HAVE_GSTREAMER
-#include "platform/gst/installation.h"
-#endif
 
 extern char** environ;
 
@@ -25,9 +21,8 @@ namespace vodplay {
 
 namespace {
 
-std::string installation;
-
-bool Simulated() { return installation == "sim"; }
+// The installation vodplay started; nullptr when the environment named none.
+platform::Installation* installation = nullptr;
 
 struct Terminal {
   bool raw = false;
@@ -65,18 +60,12 @@ void ExportOutputs(const HostSettings& settings) {
   if (settings.diagnostics) ::setenv("VODENGINE_LOG", "stderr", 0);
 }
 
-// The file's path once the installation has written it: no sound or no window to picture writes none.
-[[maybe_unused]] std::string Written(const std::string& path) {
-  return !path.empty() && std::filesystem::exists(path) ? path : "";
-}
-
 }  // namespace
 
 void StartHost(const HostSettings& settings) {
   ExportOutputs(settings);
-  const char* started = platform::StartDefaultInstallation();
-  installation = started ? started : "";
-  if (settings.with_card && Simulated()) sim::CurrentWorld().InstallCard();
+  installation = platform::StartDefaultInstallation() ? platform::ActiveInstallation() : nullptr;
+  if (settings.with_card && installation) installation->AddCard();
   vod::OnLibraryLoad();
   terminal.Enter();
 }
@@ -88,62 +77,28 @@ void StopHost() {
 
 std::vector<DecoderCodings> DecodableCodings() {
   std::vector<DecoderCodings> listed;
-  if (InstallationName() != "gst") return listed;
-  for (const platform::gst::RoleCodings& role : platform::gst::DecodableCodings())
-    listed.push_back({role.role, role.codings});
+  if (!installation) return listed;
+  for (const platform::RoleCodings& role : installation->DecoderCodings()) listed.push_back({role.role, role.codings});
   return listed;
 }
 
-std::string InstallationName() { return installation; }
+std::string InstallationName() { return installation ? installation->Name() : ""; }
 
 std::string InstallationSummary() {
-  if (Simulated())
-    return "installation: simulated — the streams, the filters and the graph are the simulated world's, not the "
-           "file's; playback runs on the virtual clock";
-#ifdef VOD_HAVE_GSTREAMER
-  if (installation == "gst")
-    return std::string("installation: GStreamer — the file plays for real") +
-           (platform::gst::Headless() ? ", headless (no window system, no sound device)" : "") +
-           (platform::gst::CardEmulated() ? "; the decoder card is emulated" : "");
-#endif
-  if (installation.empty()) return "installation: none — VODENGINE_INSTALLATION names none of " +
-                                   std::string(platform::InstallationNames());
-  return "installation: " + installation;
+  if (!installation)
+    return "installation: none — VODENGINE_INSTALLATION names none of " + std::string(platform::InstallationNames());
+  return "installation: " + installation->Summary();
 }
 
-std::string AudioOutput() {
-#ifdef VOD_HAVE_GSTREAMER
-  if (installation == "gst") return Written(platform::gst::AudioOutputPath());
-#endif
-  return "";
-}
-
-std::string PictureOutput() {
-#ifdef VOD_HAVE_GSTREAMER
-  if (installation == "gst") {
-    const std::string host = platform::gst::PictureOutputPath(), card = platform::gst::CardPictureOutputPath();
-    if (platform::gst::CardEmulated() && !Written(card).empty())
-      return Written(host).empty() ? card : host + " (the card's: " + card + ")";
-    return Written(host);
-  }
-#endif
-  return "";
-}
-
-bool OnDisplay() {
-#ifdef VOD_HAVE_GSTREAMER
-  if (installation == "gst") return !platform::gst::Headless();
-#endif
-  return false;
-}
+std::string AudioOutput() { return installation ? installation->WrittenSound() : ""; }
+std::string PictureOutput() { return installation ? installation->WrittenPicture() : ""; }
+bool OnDisplay() { return installation && installation->OnDisplay(); }
 
 void* CreateHostWindow(int width, int height) { return platform::CreateHostWindow(width, height); }
 
 int WaitForKey(int ms) {
-  if (Simulated()) {
-    sim::CurrentWorld().AdvanceTime(static_cast<REFERENCE_TIME>(ms) * 10000);
-    ms = 0;  // the virtual clock moved; a key only ends the wait early
-  }
+  // An installation with a clock of its own moved it; a key only ends the wait early.
+  if (installation && installation->PassTime(ms)) ms = 0;
   if (!terminal.raw) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
