@@ -98,6 +98,9 @@ void PipelinePlayback::Pump() {
       case GST_MESSAGE_ASYNC_DONE:
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_)) OnAsyncDone();
         break;
+      case GST_MESSAGE_DURATION_CHANGED:
+        duration_asked_ = false;
+        break;
       case GST_MESSAGE_EOS:
         if (target_ != State_Stopped && !ended_) {
           ended_ = true;
@@ -185,10 +188,15 @@ std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() { return stop_ ? 
 
 // The pipeline knows the duration once it has prerolled; before that, the filters that probed the file do.
 std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
-  gint64 ns = 0;
-  if (reached_ >= GST_STATE_PAUSED && gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0)
-    return FromClockTime(ns);
-  return LongestFilterDuration(members_);
+  if (reached_ < GST_STATE_PAUSED) return LongestFilterDuration(members_);
+  if (!duration_asked_) {
+    gint64 ns = 0;
+    const bool known = gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0;
+    duration_ = known ? std::optional(FromClockTime(ns)) : std::nullopt;
+    // A pipeline that cannot tell yet is asked again at the next call.
+    duration_asked_ = known;
+  }
+  return duration_ ? duration_ : LongestFilterDuration(members_);
 }
 
 HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) {
