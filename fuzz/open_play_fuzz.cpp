@@ -7,6 +7,7 @@
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "graph/recipe_descriptor.h"
 #include "library/load_hooks.h"
 #include "platform/com/live_objects.h"
 #include "platform/start/start_installation.h"
@@ -61,13 +62,16 @@ std::string OpenInOurFolder() {
   return {};
 }
 
-// What a recipe answers in soft mode: 0, -100 before any recipe, or a step's code.
+// What a recipe answers in soft mode, as its descriptor tables it, or what OpenFileRm answers before
+// any recipe runs.
 bool IsDocumentedCode(int code) {
-  static const std::set<int> kCodes = {0,    -1,   -2,   -3,   -4,   -5,   -6,   -7,   -8,   -9,   -17,  -18,
-                                       -100, -110, -401, -402, -403, -404, -405, -406, -407, -408, -409, -411,
-                                       -412, -413, -414, -415, -416, -417, -418, -419, -420, -501, -502, -503,
-                                       -504, -505, -506, -507, -511, -512, -2222};
-  return kCodes.count(code) != 0;
+  for (const vod::CodeRow& row : vod::SharedCodeRows())
+    if (row.code == code) return true;
+  for (const vod::RecipeDescriptor* recipe : vod::RecipeDescriptors()) {
+    const bool soft = std::find(recipe->modes.begin(), recipe->modes.end(), vod::DriverMode::Soft) != recipe->modes.end();
+    if (soft && vod::FindCodeRow(*recipe, code)) return true;
+  }
+  return false;
 }
 
 // The name as a file in our folder: path separators and other bytes a file name cannot hold become '_'.

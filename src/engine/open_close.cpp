@@ -10,6 +10,7 @@
 #include "engine/lifecycle.h"
 #include "engine/recipe_dispatch.h"
 #include "graph/catalogue.h"
+#include "graph/recipe_descriptor.h"
 #include "os/os.h"
 #include "vodengine.h"
 
@@ -17,7 +18,7 @@ namespace vod {
 
 namespace {
 
-constexpr std::int32_t kNoFile = -100;
+constexpr std::int32_t kNoFile = kNoSuchFile.code;
 
 bool IsMpegProgramStream(MediaKind kind) {
   return kind == MediaKind::Other || kind == MediaKind::Vob || kind == MediaKind::Mpg || kind == MediaKind::Dat;

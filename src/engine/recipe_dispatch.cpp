@@ -1,65 +1,41 @@
 #include "engine/recipe_dispatch.h"
 
+#include <algorithm>
 #include <string>
 
-#include "graph/recipes.h"
+#include "graph/recipe_descriptor.h"
 #include "os/diagnostics.h"
 
 namespace vod {
 
 namespace {
 
-#define VOD_RECIPE(fn) Recipe{#fn, &fn}
-
-Recipe MpegCardRecipe(std::int32_t mpeg_output_mode) {
-  switch (mpeg_output_mode) {
-    case 2:
-      return VOD_RECIPE(BuildMpegCardPreview);
-    case 3:
-      return VOD_RECIPE(BuildMpegCardPcm);
-    case 4:
-      return VOD_RECIPE(BuildMpegCardDirectSound);
-    default:
-      return VOD_RECIPE(BuildMpegCardDirect);
-  }
+template <typename T>
+bool Holds(std::span<const T> values, T value) {
+  return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 }  // namespace
 
 Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode) {
-  const bool card = mode == DriverMode::Card;
-  switch (kind) {
-    case MediaKind::Other:
-    case MediaKind::Vob:
-    case MediaKind::Mpg:
-    case MediaKind::Dat:
-      return card ? MpegCardRecipe(mpeg_output_mode) : VOD_RECIPE(BuildMpegSoft);
-    case MediaKind::Wmv:
-      return VOD_RECIPE(BuildWmvSoft);
-    case MediaKind::Avi:
-    case MediaKind::Divx:
-      return card ? VOD_RECIPE(BuildAviCard) : VOD_RECIPE(BuildAviSoft);
-    case MediaKind::Wav:
-      return card ? VOD_RECIPE(BuildWavCard) : VOD_RECIPE(BuildWavSoft);
-    case MediaKind::Mp3:
-      return card ? VOD_RECIPE(BuildMp3Card) : VOD_RECIPE(BuildMp3Soft);
-    case MediaKind::Rm:
-      return VOD_RECIPE(BuildRealSoft);
-    case MediaKind::Mkv:
-      return VOD_RECIPE(BuildMkvSoft);
+  // The card's MPEG recipes know modes 1 to 4; anything else counts as 1.
+  const std::int32_t output = mpeg_output_mode >= 1 && mpeg_output_mode <= 4 ? mpeg_output_mode : 1;
+  for (const RecipeDescriptor* recipe : RecipeDescriptors()) {
+    if (Holds(recipe->kinds, kind) && Holds(recipe->modes, mode) &&
+        (recipe->mpeg_output_modes.empty() || Holds(recipe->mpeg_output_modes, output))) {
+      return Recipe{recipe->name.data(), recipe->build};
+    }
   }
   return Recipe{"none", nullptr};
 }
-
-#undef VOD_RECIPE
 
 std::int32_t RunRecipe(const std::string& path, MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode) {
   const Recipe recipe = ChooseRecipe(kind, mode, mpeg_output_mode);
   const bool card = mode == DriverMode::Card;
   if (diag::On())
-    diag::Line("open: " + std::string(recipe.name ? recipe.name : "no recipe") + " for kind " + KindName(kind) +
+    diag::Line("open: " + std::string(recipe.name) + " for kind " + KindName(kind) +
                (card ? " in card mode, MPEG output mode " + std::to_string(mpeg_output_mode) : " in soft mode"));
-  const std::int32_t result = recipe.build ? recipe.build(path) : -100;
+  const std::int32_t result = recipe.build ? recipe.build(path) : kNoSuchFile.code;
   if (diag::On()) diag::Line("open: OpenFileRm = " + std::to_string(result));
   return result;
 }

@@ -1,4 +1,4 @@
-// Which recipe builds the graph for a media kind in a driver mode.
+// Which recipe builds the graph for a media kind in a driver mode: the one whose descriptor serves them.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ struct Recipe {
 // `mpeg_output_mode` chooses the card recipe of MPEG program streams; values outside 1 to 4 count as 1.
 Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode);
 
-// Runs the chosen recipe and returns its result; -100 for a kind without a recipe.
+// Runs the chosen recipe and returns its result; kNoSuchFile (-100) for a kind without a recipe.
 std::int32_t RunRecipe(const std::string& path, MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode);
 
 }  // namespace vod

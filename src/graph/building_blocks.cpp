@@ -184,20 +184,20 @@ int CountAudioPins(IBaseFilter* filter) {
 
 std::int32_t AddAudioRenderer(IPin* pin) {
   ComPtr<IBaseFilter> renderer;
-  if (!CreateFilter(clsid::DSoundRender, renderer)) return -17;
+  if (!CreateFilter(clsid::DSoundRender, renderer)) return kNoSound;
   AddFilter(renderer.Get(), graph_name::DirectSoundDevice);
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"Audio Input pin (rendered)"});
-  return ConnectPins(pin, input.Get()) ? 0 : -17;
+  return ConnectPins(pin, input.Get()) ? 0 : kNoSound.code;
 }
 
 std::int32_t AddFirstVideoWindow(HWND window, IPin* pin) {
   ComPtr<IBaseFilter> renderer;
   if (!CreateFirstOf({&clsid::VideoMixingRenderer9, &clsid::VideoMixingRenderer, &clsid::VideoRenderer}, renderer)) {
-    return -413;
+    return kNoHostRenderer;
   }
   AddFilter(renderer.Get(), graph_name::FirstVideoWindow);
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"In", L"VMR Input0"});
-  if (!ConnectPins(pin, input.Get())) return -414;
+  if (!ConnectPins(pin, input.Get())) return kNoHostConnection;
   AttachToHostWindow(window, EngineState.VideoWatch);
   return 0;
 }

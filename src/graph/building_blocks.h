@@ -7,6 +7,7 @@
 #include <string>
 
 #include "com_ptr.h"
+#include "graph/result_row.h"
 
 namespace vod {
 
@@ -35,9 +36,9 @@ enum class PinKind { Audio = 0, Video = 1 };
 void FindPinByKind(IBaseFilter* filter, PinDirection direction, PinKind kind, int n, ComPtr<IPin>& pin);
 int CountAudioPins(IBaseFilter* filter);
 
-// 0 or -17.
+// 0 or kNoSound.
 std::int32_t AddAudioRenderer(IPin* pin);
-// 0, -413 or -414.
+// 0, kNoHostRenderer or kNoHostConnection.
 std::int32_t AddFirstVideoWindow(HWND window, IPin* pin);
 // 0, -421 or -422.
 std::int32_t AddSecondVideoWindow(ComPtr<IPin>& pin);

@@ -46,7 +46,7 @@ AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order) {
 
   ComPtr<IBaseFilter> switcher;
   if (!CreateFilter(clsid::StreamSwitcher, switcher)) {
-    tracks.code = -415;
+    tracks.code = kNoSwitcher;
     return tracks;
   }
   AddFilter(switcher.Get(), graph_name::TrackSwitcher);
@@ -54,7 +54,7 @@ AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order) {
     ComPtr<IPin> switcher_input;
     FindPinByKind(switcher.Get(), PinDirection::Input, PinKind::Audio, i + 1, switcher_input);
     if (!ConnectPins(track_pins[static_cast<std::size_t>(i)].Get(), switcher_input.Get())) {
-      tracks.code = -416;
+      tracks.code = kTrackToSwitcher;
       return tracks;
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com_ptr.h"
+#include "graph/result_row.h"
 
 namespace vod {
 
@@ -27,9 +28,11 @@ std::int32_t VideoFanOut(IPin* video, TeeCodes codes);
 enum class TrackOrder { Reversed, InOrder };
 
 // The audio track stage: stores the number of audio outputs in AudioTrackCount, fills AudioTrackPins
-// and, with two or more tracks, feeds them into the StreamSwitcher ("Track Switcher", -415 and -416).
+// and, with two or more tracks, feeds them into the StreamSwitcher ("Track Switcher").
+inline constexpr CodeRow kNoSwitcher{-415, "the StreamSwitcher cannot be created"};
+inline constexpr CodeRow kTrackToSwitcher{-416, "an audio output cannot be connected to its switcher input"};
 struct AudioTracks {
-  std::int32_t code = 0;  // 0, -415 or -416
+  std::int32_t code = 0;  // 0, kNoSwitcher or kTrackToSwitcher
   int count = 0;          // audio outputs found
   ComPtr<IPin> pin;       // the switcher's "Out" or "Output" (several tracks), entry 0 (one track)
 };

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/recipe_dispatch.h"
+#include "graph/recipe_descriptor.h"
 #include "mpeg_graph_support.h"
 #include "platform/com/step_faults.h"
 
@@ -479,12 +481,22 @@ class FaultMatrix : public RecipeTest, public ::testing::WithParamInterface<Reci
     const std::int32_t code = OpenRecipeFile();
     EXPECT_EQ(code, expected) << Graph().Text();
     EXPECT_EQ(GetMediaStateRm(), code < 0 ? 5 : 0);
+    ExpectTabled(code);
     const bool lost_card = GetParam().mode == Mode::Card && vod::EngineState.DriverMode != vod::DriverMode::Card;
     platform::TheStepFaults().Clear();
     CloseFileRm();
     EXPECT_EQ(platform::LiveObjectKinds(), lost_card ? before_start_ : started);
     FreeDriverRm();
     vod::DiscardSecondScreen();
+  }
+
+  // The code has its row in the table of the recipe that ran, which after a lost card is the soft one.
+  void ExpectTabled(std::int32_t code) {
+    const vod::Recipe ran =
+        vod::ChooseRecipe(vod::EngineState.CurrentKind, vod::EngineState.DriverMode, GetParam().mpeg_mode);
+    const vod::RecipeDescriptor* descriptor = vod::FindRecipeDescriptor(ran.name);
+    ASSERT_NE(descriptor, nullptr) << ran.name;
+    EXPECT_NE(vod::FindCodeRow(*descriptor, code), nullptr) << ran.name << " gave " << code << ", which it does not table";
   }
 
   // The steps of the build without faults, read from its journal.

@@ -65,6 +65,17 @@ TEST(CommandLine, HostOptionsFillTheHostSettings) {
   EXPECT_EQ(line.options.host.picture_out, "p.png");
 }
 
+TEST(CommandLine, ReportsWithoutAFile) {
+  const CommandLine codes = Parse({"--codes"});
+  ASSERT_EQ(codes.outcome, CommandLine::Outcome::Run) << codes.error;
+  EXPECT_TRUE(codes.options.codes);
+  EXPECT_FALSE(codes.options.check);
+  const CommandLine check = Parse({"--check"});
+  ASSERT_EQ(check.outcome, CommandLine::Outcome::Run) << check.error;
+  EXPECT_TRUE(check.options.check);
+  EXPECT_FALSE(check.options.codes);
+}
+
 // --- Refusals name the argument --------------------------------------------------------------------------
 
 struct Refused {
@@ -96,6 +107,8 @@ TEST(CommandLine, RefusalsNameTheArgumentAndTheFault) {
       {{}, "no FILE given"},
       {{"--quiet"}, "no FILE given"},
       {{"a.vob", "b.vob"}, "one FILE at a time: \"a.vob\" and \"b.vob\" given"},
+      {{"--check", "f.vob"}, "--check takes no FILE: \"f.vob\" given"},
+      {{"--codes", "f.vob"}, "--codes takes no FILE: \"f.vob\" given"},
   };
   for (const Refused& c : cases) {
     const CommandLine line = Parse(c.args);

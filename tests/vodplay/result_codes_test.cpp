@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/recipe_dispatch.h"
+#include "graph/recipe_descriptor.h"
 #include "result_codes.h"
 
 namespace vodplay_test {
@@ -52,8 +53,8 @@ TEST(ResultCodes, CodesARecipeNeverGivesAreCalledSo) {
 TEST(ResultCodes, MissingFileReadsTheSameWhateverRecipeIsNamed) {
   const std::string_view missing = OpenFileMeaning("none", vodplay::kNoSuchFile);
   EXPECT_EQ(missing, "the file does not exist, or its kind has no recipe");
-  for (const vodplay::RecipeCodes& table : vodplay::RecipeCodeTables())
-    EXPECT_EQ(OpenFileMeaning(table.recipe, vodplay::kNoSuchFile), missing) << table.recipe;
+  for (const vod::RecipeDescriptor* recipe : vod::RecipeDescriptors())
+    EXPECT_EQ(OpenFileMeaning(recipe->name, vodplay::kNoSuchFile), missing) << recipe->name;
 }
 
 TEST(ResultCodes, EveryRecipeTheEngineChoosesHasItsTable) {
@@ -66,15 +67,15 @@ TEST(ResultCodes, EveryRecipeTheEngineChoosesHasItsTable) {
       for (std::int32_t mpeg_mode = 0; mpeg_mode <= 5; ++mpeg_mode) chosen.insert(vod::ChooseRecipe(kind, mode, mpeg_mode).name);
 
   std::set<std::string> tabulated;
-  for (const vodplay::RecipeCodes& table : vodplay::RecipeCodeTables()) tabulated.insert(std::string(table.recipe));
+  for (const vod::RecipeDescriptor* recipe : vod::RecipeDescriptors()) tabulated.insert(std::string(recipe->name));
   EXPECT_EQ(chosen, tabulated);
   for (const std::string& recipe : chosen) EXPECT_EQ(OpenFileMeaning(recipe, 0).substr(0, 18), "the graph is built") << recipe;
 }
 
 TEST(ResultCodes, NoRecipeListsACodeTwice) {
-  for (const vodplay::RecipeCodes& table : vodplay::RecipeCodeTables()) {
+  for (const vod::RecipeDescriptor* recipe : vod::RecipeDescriptors()) {
     std::set<std::int32_t> seen;
-    for (const vodplay::CodeMeaning& c : table.codes) EXPECT_TRUE(seen.insert(c.code).second) << table.recipe << " " << c.code;
+    for (const vod::CodeRow& c : recipe->codes) EXPECT_TRUE(seen.insert(c.code).second) << recipe->name << " " << c.code;
   }
 }
 

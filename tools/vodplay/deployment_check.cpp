@@ -8,49 +8,12 @@
 #include "com_ptr.h"
 #include "engine/recipe_dispatch.h"
 #include "graph/catalogue.h"
+#include "graph/recipe_descriptor.h"
 #include "host.h"
 
 namespace vodplay {
 
 namespace {
-
-// A requirement is met by any one of its classes (a recipe's second choices).
-using Requirement = std::vector<const char*>;
-
-// The classes each recipe creates, by the catalogue's names; the video windows of the software recipes
-// take whichever renderer can be made.
-const std::map<std::string, std::vector<Requirement>>& RecipeNeeds() {
-  const Requirement window = {"CLSID_VideoMixingRenderer9", "CLSID_VideoMixingRenderer", "CLSID_VideoRenderer"};
-  const Requirement sound = {"CLSID_DSoundRender"};
-  static const std::map<std::string, std::vector<Requirement>> needs = {
-      {"BuildMpegSoft", {{"PrimaryFileSource"}, {"MainConceptDemux"}, {"ElecardVideoDecoder"}, {"CLSID_InfTee"},
-                         window, {"StreamSwitcher"}, {"AudioDecoderFilter"}, {"ChannelSelector"}, sound}},
-      {"BuildMpegCardDirect", {{"PrimaryFileSource"}, {"CardSplitter"}, {"CardFilter"}}},
-      {"BuildMpegCardPreview", {{"PrimaryFileSource"}, {"CardSplitter"}, {"CardFilter"}, {"CLSID_InfTee", "FallbackTee"},
-                                {"ElecardVideoDecoder", "FallbackVideoDecoder1", "FallbackVideoDecoder2"},
-                                {"CLSID_VideoMixingRenderer", "CLSID_VideoRenderer"}}},
-      {"BuildMpegCardPcm", {{"SecondaryFileSource"}, {"MainConceptDemux"}, {"CLSID_InfTee"}, {"StreamSwitcher"},
-                            {"PcmSwapper"}, {"CardFilter"}, {"ElecardVideoDecoder"}, {"CLSID_VideoRenderer"}}},
-      {"BuildMpegCardDirectSound", {{"SecondaryFileSource"}, {"MainConceptDemux"}, {"CLSID_InfTee"}, {"StreamSwitcher"},
-                                    sound, {"CardFilter"}, {"ElecardVideoDecoder"}, {"CLSID_VideoRenderer"}}},
-      {"BuildMp3Soft", {{"PrimaryFileSource"}, {"CLSID_MPEG1Splitter"}, {"AudioDecoderFilter"}, sound}},
-      {"BuildMp3Card", {{"PrimaryFileSource"}, {"CLSID_MPEG1Splitter"}, {"AudioDecoderFilter"}, {"PcmSwapper"},
-                        {"CardFilter"}}},
-      {"BuildWavSoft", {{"SecondaryFileSource"}, {"CLSID_WAVEParser"}, sound}},
-      {"BuildWavCard", {{"SecondaryFileSource"}, {"CLSID_WAVEParser"}, {"PcmSwapper"}, {"CardFilter"}}},
-      {"BuildAviSoft", {{"PrimaryFileSource"}, {"DivxSplitter"}, {"DivxVideoDecoder"}, {"CLSID_InfTee"}, window,
-                        {"AudioDecoderFilter"}, {"ChannelSelector"}, sound}},
-      {"BuildAviCard", {{"PrimaryFileSource"}, {"DivxSplitter"}, {"CardFilter"}, {"AudioDecoderFilter"},
-                        {"PcmSwapper"}, {"CLSID_InfTee"}, {"DivxVideoDecoder"}, window}},
-      {"BuildRealSoft", {{"PrimaryFileSource"}, {"RealMediaSplitter"}, {"RealVideoDecoder"}, {"CLSID_InfTee"},
-                         window, {"RealAudioDecoder"}, {"ChannelSelector"}, sound}},
-      {"BuildWmvSoft", {{"CLSID_WMAsfReader"}, {"CLSID_DMOWrapperFilter"}, {"ChannelSelector"}, sound,
-                        {"CLSID_InfTee"}, window}},
-      {"BuildMkvSoft", {{"MatroskaSource"}, {"RealVideoDecoder", "DivxVideoDecoder"}, {"CLSID_InfTee"}, window,
-                        {"StreamSwitcher"}, {"MatroskaAudioDecoder"}, {"ChannelSelector"}, sound}},
-  };
-  return needs;
-}
 
 // Whether the installation creates the class, asked for as the engine asks for it.
 HRESULT TryCreate(const vod::NamedClass& named) {
@@ -78,13 +41,14 @@ bool RunDeploymentCheck() {
     if (hr != S_OK) std::printf(" (0x%08X)", static_cast<unsigned>(hr));
     std::printf("\n");
   }
+  // A need is met by any one of its classes (a recipe's second choices); the first choice names it.
   const auto first_missing = [&](const std::string& recipe) -> std::string {
-    const auto needs = RecipeNeeds().find(recipe);
-    if (needs == RecipeNeeds().end()) return "(no recipe)";
-    for (const Requirement& requirement : needs->second) {
+    const vod::RecipeDescriptor* descriptor = vod::FindRecipeDescriptor(recipe);
+    if (!descriptor) return "(no recipe)";
+    for (const vod::ClassNeed& need : descriptor->needs) {
       bool met = false;
-      for (const char* name : requirement) met = met || creatable[name];
-      if (!met) return requirement.front();
+      for (const CLSID* choice : need.any_of) met = met || (choice && creatable[vod::ClassRoleName(*choice)]);
+      if (!met) return vod::ClassRoleName(*need.any_of.front());
     }
     return "";
   };
@@ -100,7 +64,8 @@ bool RunDeploymentCheck() {
         const std::string missing = first_missing(recipe);
         const bool used = (mode == vod::DriverMode::Card) == card;
         if (used && !missing.empty()) all_play = false;
-        std::printf("  %-5s %-4s %-26s %s\n", vod::KindName(static_cast<vod::MediaKind>(kind)), mode == vod::DriverMode::Card ? "card" : "soft",
+        std::printf("  %-5s %-4s %-26s %s\n", vod::KindName(static_cast<vod::MediaKind>(kind)),
+                    mode == vod::DriverMode::Card ? "card" : "soft",
                     (recipe + (outputs > 1 ? " (mode " + std::to_string(output) + ")" : "")).c_str(),
                     missing.empty() ? "can be built" : ("cannot: no " + missing).c_str());
       }

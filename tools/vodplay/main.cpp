@@ -434,6 +434,11 @@ int main(int argc, char** argv) {
     case vodplay::CommandLine::Outcome::Run:
       break;
   }
+  // The reference needs no installation: it is the recipes' descriptors in words.
+  if (line.options.codes) {
+    std::fputs(vodplay::CodesReference().c_str(), stdout);
+    return 0;
+  }
   CatchInterrupts();
   return Run(line.options);
 }

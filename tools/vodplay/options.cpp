@@ -91,6 +91,7 @@ constexpr OptionRule kRules[] = {
     {"-v", false, [](Options& o, std::string_view) { o.host.diagnostics = true; return std::string(); }},
     {"--verbose", false, [](Options& o, std::string_view) { o.host.diagnostics = true; return std::string(); }},
     {"--check", false, [](Options& o, std::string_view) { o.check = true; return std::string(); }},
+    {"--codes", false, [](Options& o, std::string_view) { o.codes = true; return std::string(); }},
     {"--json", false, [](Options& o, std::string_view) { o.json = o.info = true; return std::string(); }},
     {"--dot", true, [](Options& o, std::string_view v) { o.info = true; return ReadPath(v, o.dot_file); }},
     {"--png", false, [](Options& o, std::string_view) { o.render_as = "png"; return std::string(); }},
@@ -162,22 +163,22 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-std::string CodeLines(std::span<const CodeMeaning> codes) {
+std::string CodeLines(std::span<const vod::CodeRow> codes) {
   std::string lines;
-  for (const CodeMeaning& c : codes)
+  for (const vod::CodeRow& c : codes)
     lines += "    " + Padded(std::to_string(c.code), 7) + std::string(c.meaning) + "\n";
   return lines;
 }
 
 std::string RecipeCodeLines(std::string_view recipe) {
-  for (const RecipeCodes& table : RecipeCodeTables())
-    if (table.recipe == recipe)
-      return "  " + std::string(table.recipe) + ", " + std::string(table.builds) + ":\n" + CodeLines(table.codes);
-  return "";
+  const vod::RecipeDescriptor* descriptor = vod::FindRecipeDescriptor(recipe);
+  if (!descriptor) return "";
+  return "  " + std::string(descriptor->name) + ", " + std::string(descriptor->builds) + ":\n" +
+         CodeLines(descriptor->codes);
 }
 
 constexpr std::string_view kOptionsText =
-    "usage: vodplay [options] [--] FILE\n       vodplay --check\n"
+    "usage: vodplay [options] [--] FILE\n       vodplay --check\n       vodplay --codes\n"
     "Plays FILE through the engine's exports as the installation's host does.\n"
     "\n"
     "options:\n"
@@ -205,6 +206,7 @@ constexpr std::string_view kOptionsText =
     "  --check           list the classes the recipes use, whether this machine can create each, and\n"
     "                    which recipe of which media kind and mode can be built here (no FILE); exits 1\n"
     "                    when a media kind cannot play in the mode this machine runs in\n"
+    "  --codes           print every result code of every recipe with its meaning, in Markdown (no FILE)\n"
     "  --json            print what --info prints as one JSON object (implies --info)\n"
     "  --dot F.dot       write the built graph as Graphviz DOT to F.dot (implies --info)\n"
     "  --png, --svg      with --dot, render F.dot to F.png or F.svg where Graphviz's dot is installed\n"
@@ -223,7 +225,7 @@ constexpr std::string_view kOptionsText =
     "\n"
     "InitDriverRm: 0 card mode, 1 soft mode, -1 COM could not be initialised\n"
     "\n"
-    "OpenFileRm results (each recipe has codes of its own; the README tables them all):\n";
+    "OpenFileRm results (each recipe has codes of its own; vodplay --codes lists them all):\n";
 
 }  // namespace
 
@@ -246,8 +248,9 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (!line.options.render_as.empty() && line.options.dot_file.empty())
     return Refuse("--" + line.options.render_as + ": renders the --dot file, and no --dot was given");
-  if (line.options.check) {
-    if (!files.empty()) return Refuse("--check takes no FILE: " + Quoted(files.front()) + " given");
+  if (line.options.check || line.options.codes) {
+    const char* option = line.options.check ? "--check" : "--codes";
+    if (!files.empty()) return Refuse(std::string(option) + " takes no FILE: " + Quoted(files.front()) + " given");
     return line;
   }
   if (files.empty()) return Refuse("no FILE given");

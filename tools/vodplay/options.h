@@ -25,6 +25,7 @@ struct Options {
   bool watch = false;
   bool quiet = false;
   bool check = false;        // --check: what this machine can build, no FILE
+  bool codes = false;        // --codes: the result codes' reference, no FILE
   bool json = false;         // --json: the --info report as one JSON object
   std::string dot_file;      // --dot FILE: the built graph as Graphviz DOT
   std::string render_as;     // --png or --svg: the DOT file rendered beside it, with dot

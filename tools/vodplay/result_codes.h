@@ -1,27 +1,20 @@
 // The engine's result codes in words: what InitDriverRm answered, and which step stopped the recipe
-// that OpenFileRm ran. A recipe's codes are its own: -4 names one step in BuildMp3Soft and another in
-// BuildMpegCardDirect, so a meaning is looked up by recipe and code together.
+// that OpenFileRm ran. A recipe's codes are its own: the same number can name one step in one recipe
+// and another step in the next, so a meaning is looked up by recipe and code together. The words come
+// from the recipes' descriptors (graph/recipe_descriptor.h).
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "graph/recipe_descriptor.h"
 
 namespace vodplay {
 
-struct CodeMeaning {
-  std::int32_t code;
-  std::string_view meaning;
-};
-
-struct RecipeCodes {
-  std::string_view recipe;  // as vod::ChooseRecipe names it
-  std::string_view builds;  // what the recipe builds a graph for, for people reading the table
-  std::span<const CodeMeaning> codes;
-};
-
 // OpenFileRm answers -100 before any recipe runs: the media kind is not even detected then.
-inline constexpr std::int32_t kNoSuchFile = -100;
+inline constexpr std::int32_t kNoSuchFile = vod::kNoSuchFile.code;
 
 // InitDriverRm's answer in words.
 std::string_view InitDriverMeaning(std::int32_t result);
@@ -31,9 +24,10 @@ std::string_view InitDriverMeaning(std::int32_t result);
 std::string_view OpenFileMeaning(std::string_view recipe, std::int32_t result);
 
 // The codes of OpenFileRm that mean the same in every recipe that gives them.
-std::span<const CodeMeaning> SharedOpenCodes();
+std::span<const vod::CodeRow> SharedOpenCodes();
 
-// Every recipe with all its codes, success first, in the order a reader meets the media families.
-std::span<const RecipeCodes> RecipeCodeTables();
+// The reference of every result code in Markdown, per recipe with its media kinds and modes: what
+// vodplay --codes prints and docs/result-codes.md holds.
+std::string CodesReference();
 
 }  // namespace vodplay

@@ -11,6 +11,80 @@ namespace vod {
 
 namespace {
 
+constexpr CodeRow kNoVideo{-407, "the splitter has none of \"Video 0\", \"Video 1\", \"Main 0\""};
+constexpr CodeRow kNoAudioDecoder{-503, meaning::kNoAudioDecoderFilter};
+// On the card: the preview in the host window, the picture and the sound to the card.
+constexpr CodeRow kNoPreviewTee{-408, "the preview's tee cannot be created"};
+constexpr CodeRow kVideoToPreviewTee{-409, "the video cannot be connected directly to the tee's \"Input\""};
+constexpr CodeRow kNoPreviewDecoder{-411, "the preview's video decoder cannot be created"};
+constexpr CodeRow kTeeToPreviewDecoder{-412,
+                                       "the tee's \"Output1\" cannot be connected directly to the decoder's \"In\""};
+constexpr CodeRow kVideoToCard{-8, "the video cannot be connected directly to the card's \"Video In\""};
+constexpr CodeRow kDecoderToSwapper{-17, "the decoder's \"Out\" cannot be connected to the swapper's \"Input\""};
+constexpr CodeRow kSwapperToCard{-417, meaning::kSwapperToCard};
+
+constexpr CodeRow kCardCodes[] = {
+    {0, "the graph is built, with or without sound"},
+    split::kNoSource,
+    split::kNotLoaded,
+    split::kNoSplitter,
+    split::kNoSplitterInput,
+    split::kSourceToSplitter,
+    kNoVideo,
+    kNoPreviewTee,
+    kVideoToPreviewTee,
+    kNoPreviewDecoder,
+    kTeeToPreviewDecoder,
+    kNoHostRenderer,
+    kNoHostConnection,
+    kVideoToCard,
+    kNoAudioDecoder,
+    split::kSoundToDecoder,
+    kNoSwapper,
+    kDecoderToSwapper,
+    kSwapperToCard,
+};
+constexpr CodeRow kSoftCodes[] = {
+    {0, meaning::kBuilt},
+    split::kNoSource,
+    split::kNotLoaded,
+    split::kNoSplitter,
+    split::kNoSplitterInput,
+    split::kSourceToSplitter,
+    kNoVideo,
+    split::kNoVideoDecoder,
+    split::kVideoToDecoder,
+    kFanOutNoTee,
+    kFanOutDecoderToTee,
+    kNoHostRenderer,
+    kNoHostConnection,
+    kNoAudioDecoder,
+    split::kSoundToDecoder,
+    split::kNoSelector,
+    split::kDecoderToSelector,
+    split::kSelectorWithoutOutput,
+    split::kNoSound,
+};
+
+constexpr MediaKind kKinds[] = {MediaKind::Avi, MediaKind::Divx};
+constexpr DriverMode kSoft[] = {DriverMode::Soft};
+constexpr DriverMode kCard[] = {DriverMode::Card};
+constexpr ClassNeed kSoftNeeds[] = {
+    {{&clsid::PrimaryFileSource}},
+    {{&clsid::DivxSplitter}},
+    {{&clsid::DivxVideoDecoder}},
+    {{&clsid::InfTee}},
+    kHostWindowNeed,
+    {{&clsid::AudioDecoderFilter}},
+    {{&clsid::ChannelSelector}},
+    kSoundNeed,
+};
+constexpr ClassNeed kCardNeeds[] = {
+    {{&clsid::PrimaryFileSource}},  {{&clsid::DivxSplitter}}, {{&clsid::CardFilter}},
+    {{&clsid::AudioDecoderFilter}}, {{&clsid::PcmSwapper}},   {{&clsid::InfTee}},
+    {{&clsid::DivxVideoDecoder}},   kHostWindowNeed,
+};
+
 // The second name has two blanks: some splitters name their first audio stream so.
 ComPtr<IPin> FindAudioPin(IBaseFilter* splitter) {
   return FindPin(splitter, {L"Audio 1", L"Audio  1", L"Audio 0"});
@@ -22,14 +96,14 @@ bool PreviewWanted() { return EngineState.VideoHandle != nullptr && EngineState.
 // which the tee offers once "Output1" is connected, for the card.
 std::int32_t AddCardPreview(ComPtr<IPin>& video) {
   ComPtr<IBaseFilter> tee;
-  if (!CreateFilter(clsid::InfTee, tee)) return -408;
+  if (!CreateFilter(clsid::InfTee, tee)) return kNoPreviewTee;
   AddFilter(tee.Get(), graph_name::VideoTee);
-  if (!ConnectDirect(video.Get(), FindPin(tee.Get(), {L"Input"}).Get())) return -409;
+  if (!ConnectDirect(video.Get(), FindPin(tee.Get(), {L"Input"}).Get())) return kVideoToPreviewTee;
   ComPtr<IPin> preview = FindPin(tee.Get(), {L"Output1"});
   ComPtr<IBaseFilter> decoder;
-  if (!CreateFilter(clsid::DivxVideoDecoder, decoder)) return -411;
+  if (!CreateFilter(clsid::DivxVideoDecoder, decoder)) return kNoPreviewDecoder;
   AddFilter(decoder.Get(), graph_name::DivxVideoDecoder);
-  if (!ConnectDirect(preview.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return -412;
+  if (!ConnectDirect(preview.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return kTeeToPreviewDecoder;
   std::int32_t window = AddFirstVideoWindow(EngineState.VideoHandle, FindPin(decoder.Get(), {L"Out"}).Get());
   if (window < 0) return window;
   video = FindPin(tee.Get(), {L"Output2"});
@@ -43,7 +117,7 @@ std::int32_t BuildAviCard(const std::string& path) {
   ComPtr<IBaseFilter> splitter;
   ComPtr<IPin> video;
   if (std::int32_t code = SplitFile(path, clsid::DivxSplitter, graph_name::DivxSplitter,
-                                    {L"Video 0", L"Video 1", L"Main 0"}, splitter, video)) {
+                                    {L"Video 0", L"Video 1", L"Main 0"}, kNoVideo, splitter, video)) {
     return code;
   }
   if (PreviewWanted()) {
@@ -51,21 +125,22 @@ std::int32_t BuildAviCard(const std::string& path) {
   }
   IBaseFilter* card = EngineState.CardFilter.Get();
   AddFilter(card, graph_name::SigmaMpegDecoder);
-  if (!ConnectDirect(video.Get(), FindPin(card, {L"Video In"}).Get())) return -8;
+  if (!ConnectDirect(video.Get(), FindPin(card, {L"Video In"}).Get())) return kVideoToCard;
 
   ComPtr<IPin> audio = FindAudioPin(splitter.Get());
   EngineState.AudioTrackCount = 1;
   if (!audio) return 0;
-  if (std::int32_t code = ChainDecoder(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder, {-503, -504})) {
+  if (std::int32_t code = ChainDecoder(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder,
+                                       {kNoAudioDecoder, split::kSoundToDecoder})) {
     return code;
   }
   // A swapper that does not exist cannot be connected; stop rather than call into it.
   ComPtr<IBaseFilter> swapper;
-  if (!CreateFilter(clsid::PcmSwapper, swapper)) return -18;
+  if (!CreateFilter(clsid::PcmSwapper, swapper)) return kNoSwapper;
   AddFilter(swapper.Get(), graph_name::SigmaPcmSwapper);
-  if (!ConnectPins(audio.Get(), FindPin(swapper.Get(), {L"Input"}).Get())) return -17;
+  if (!ConnectPins(audio.Get(), FindPin(swapper.Get(), {L"Input"}).Get())) return kDecoderToSwapper;
   audio = FindPin(swapper.Get(), {L"Output"});
-  if (!ConnectDirect(audio.Get(), FindPin(card, {L"Audio In"}).Get())) return -417;
+  if (!ConnectDirect(audio.Get(), FindPin(card, {L"Audio In"}).Get())) return kSwapperToCard;
   return 0;
 }
 
@@ -74,16 +149,21 @@ std::int32_t BuildAviSoft(const std::string& path) {
   ComPtr<IBaseFilter> splitter;
   ComPtr<IPin> video;
   if (std::int32_t code = SplitFile(path, clsid::DivxSplitter, graph_name::DivxSplitter,
-                                    {L"Video 0", L"Video 1", L"Main 0"}, splitter, video)) {
+                                    {L"Video 0", L"Video 1", L"Main 0"}, kNoVideo, splitter, video)) {
     return code;
   }
   if (std::int32_t code = DecodeVideo(video, clsid::DivxVideoDecoder, graph_name::DivxVideoDecoder)) return code;
-  if (std::int32_t code = VideoFanOut(video.Get(), {-408, -409})) return code;
+  if (std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
 
   ComPtr<IPin> audio = FindAudioPin(splitter.Get());
   EngineState.AudioTrackCount = 1;
-  // Without sound the renderer has nothing to connect and the file does not open (-17).
-  return SingleTrackAudioChain(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder);
+  // Without sound the renderer has nothing to connect and the file does not open (split::kNoSound).
+  return SingleTrackAudioChain(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder, kNoAudioDecoder);
 }
+
+constinit const RecipeDescriptor descriptor::AviSoft{
+    "BuildAviSoft", "AVI and DivX in soft mode", kKinds, kSoft, {}, kSoftCodes, kSoftNeeds, &BuildAviSoft};
+constinit const RecipeDescriptor descriptor::AviCard{
+    "BuildAviCard", "AVI and DivX on the card", kKinds, kCard, {}, kCardCodes, kCardNeeds, &BuildAviCard};
 
 }  // namespace vod

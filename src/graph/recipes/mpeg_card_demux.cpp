@@ -5,38 +5,115 @@
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
+#include "graph/recipes/shared_rows.h"
 #include "graph/stages.h"
 
 namespace vod {
 
 namespace {
 
+// The two recipes share every step but the sound's way out.
+constexpr CodeRow kNoSource{-1, meaning::kSourceNotCreated};
+constexpr CodeRow kNoDemux{-404, meaning::kNoDemux};
+constexpr CodeRow kNoDemuxInput{-405, meaning::kNoDemuxInput};
+constexpr CodeRow kSourceToDemux{-406, meaning::kSourceToDemux};
+constexpr CodeRow kNoDemuxVideo{-407, meaning::kNoDemuxVideo};
+constexpr CodeRow kNoTee{-408, meaning::kNoTee};
+constexpr CodeRow kVideoToTee{-409, meaning::kVideoToTee};
+constexpr CodeRow kTeeToCard{-410, "the tee's \"Output1\" cannot be connected directly to the card's \"Video In\""};
+constexpr CodeRow kSoundToSwapper{-17, "the sound cannot be connected to the swapper's \"Input\""};
+constexpr CodeRow kSwapperToCard{-417, meaning::kSwapperToCard};
+constexpr CodeRow kNoPreviewDecoder{-411, "the preview's video decoder cannot be created"};
+constexpr CodeRow kTeeToPreviewDecoder{-412,
+                                       "the tee's \"Output2\" cannot be connected directly to the decoder's \"In\""};
+constexpr CodeRow kNoPreviewRenderer{-413, "the preview's Video Renderer cannot be created"};
+constexpr CodeRow kPreviewDecoderToRenderer{-414, "the decoder's \"Out\" cannot be connected to the renderer's \"In\""};
+
+constexpr CodeRow kPcmCodes[] = {
+    {0, meaning::kBuilt},
+    kNoSource,
+    kNoDemux,
+    kNoDemuxInput,
+    kSourceToDemux,
+    kNoDemuxVideo,
+    kNoTee,
+    kVideoToTee,
+    kTeeToCard,
+    kNoSwitcher,
+    kTrackToSwitcher,
+    kNoSwapper,
+    kSoundToSwapper,
+    kSwapperToCard,
+    kNoPreviewDecoder,
+    kTeeToPreviewDecoder,
+    kNoPreviewRenderer,
+    kPreviewDecoderToRenderer,
+};
+// The sound goes to DirectSound when it can; the card plays the picture either way.
+constexpr CodeRow kDirectSoundCodes[] = {
+    {0, meaning::kBuilt},
+    kNoSource,
+    kNoDemux,
+    kNoDemuxInput,
+    kSourceToDemux,
+    kNoDemuxVideo,
+    kNoTee,
+    kVideoToTee,
+    kTeeToCard,
+    kNoSwitcher,
+    kTrackToSwitcher,
+    kNoPreviewDecoder,
+    kTeeToPreviewDecoder,
+    kNoPreviewRenderer,
+    kPreviewDecoderToRenderer,
+};
+
+constexpr MediaKind kKinds[] = {MediaKind::Vob, MediaKind::Mpg, MediaKind::Dat, MediaKind::Other};
+constexpr DriverMode kModes[] = {DriverMode::Card};
+constexpr std::int32_t kPcmOutputModes[] = {3};
+constexpr std::int32_t kDirectSoundOutputModes[] = {4};
+constexpr ClassNeed kPcmNeeds[] = {
+    {{&clsid::SecondaryFileSource}}, {{&clsid::MainConceptDemux}}, {{&clsid::InfTee}},
+    {{&clsid::StreamSwitcher}},      {{&clsid::PcmSwapper}},       {{&clsid::CardFilter}},
+    {{&clsid::ElecardVideoDecoder}}, {{&clsid::VideoRenderer}},
+};
+constexpr ClassNeed kDirectSoundNeeds[] = {
+    {{&clsid::SecondaryFileSource}},
+    {{&clsid::MainConceptDemux}},
+    {{&clsid::InfTee}},
+    {{&clsid::StreamSwitcher}},
+    kSoundNeed,
+    {{&clsid::CardFilter}},
+    {{&clsid::ElecardVideoDecoder}},
+    {{&clsid::VideoRenderer}},
+};
+
 // Source into the demultiplexer, the card into the graph, the first video through "VideoTee" to the
 // card's "Video In".
 std::int32_t VideoToCardThroughTee(const std::string& path, ComPtr<IBaseFilter>& demux, ComPtr<IBaseFilter>& tee) {
   ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::SecondaryFileSource, source)) return -1;
+  if (!CreateFilter(clsid::SecondaryFileSource, source)) return kNoSource;
   // Load's answer is not examined: these modes go on with whatever the source offers.
   LoadFile(source.Get(), path);
-  if (!CreateFilter(clsid::MainConceptDemux, demux)) return -404;
+  if (!CreateFilter(clsid::MainConceptDemux, demux)) return kNoDemux;
   AddFilter(source.Get(), graph_name::MpgSource);
   ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
   AddFilter(demux.Get(), graph_name::MainConceptDemultiplexer);
   ComPtr<IPin> demux_input = FindPin(demux.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!demux_input) return -405;
-  if (!ConnectDirect(source_output.Get(), demux_input.Get())) return -406;
+  if (!demux_input) return kNoDemuxInput;
+  if (!ConnectDirect(source_output.Get(), demux_input.Get())) return kSourceToDemux;
   AddFilter(EngineState.CardFilter.Get(), graph_name::SigmaHardware);
 
   ComPtr<IPin> video;
   FindPinByKind(demux.Get(), PinDirection::Output, PinKind::Video, 1, video);
-  if (!video) return -407;
-  if (!CreateFilter(clsid::InfTee, tee)) return -408;
+  if (!video) return kNoDemuxVideo;
+  if (!CreateFilter(clsid::InfTee, tee)) return kNoTee;
   AddFilter(tee.Get(), graph_name::VideoTee);
   ComPtr<IPin> tee_input = FindPin(tee.Get(), {L"Input"});
-  if (!ConnectDirect(video.Get(), tee_input.Get())) return -409;
+  if (!ConnectDirect(video.Get(), tee_input.Get())) return kVideoToTee;
   ComPtr<IPin> tee_output1 = FindPin(tee.Get(), {L"Output1"});
   ComPtr<IPin> card_video = FindPin(EngineState.CardFilter.Get(), {L"Video In"});
-  if (!ConnectDirect(tee_output1.Get(), card_video.Get())) return -410;
+  if (!ConnectDirect(tee_output1.Get(), card_video.Get())) return kTeeToCard;
   return 0;
 }
 
@@ -44,17 +121,17 @@ std::int32_t VideoToCardThroughTee(const std::string& path, ComPtr<IBaseFilter>&
 std::int32_t AddPreview(IBaseFilter* tee) {
   if (!EngineState.VideoHandle || !EngineState.VideoWatch) return 0;
   ComPtr<IBaseFilter> decoder;
-  if (!CreateFilter(clsid::ElecardVideoDecoder, decoder)) return -411;
+  if (!CreateFilter(clsid::ElecardVideoDecoder, decoder)) return kNoPreviewDecoder;
   AddFilter(decoder.Get(), graph_name::ElecardVideoDecoder);
   ComPtr<IPin> tee_output2 = FindPin(tee, {L"Output2"});
   ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
-  if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return -412;
+  if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return kTeeToPreviewDecoder;
   ComPtr<IBaseFilter> renderer;
-  if (!CreateFilter(clsid::VideoRenderer, renderer)) return -413;
+  if (!CreateFilter(clsid::VideoRenderer, renderer)) return kNoPreviewRenderer;
   AddFilter(renderer.Get(), graph_name::VodVideoVmrRender);
   ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
   ComPtr<IPin> renderer_input = FindPin(renderer.Get(), {L"In"});
-  if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return -414;
+  if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return kPreviewDecoderToRenderer;
   AttachToHostWindow(EngineState.VideoHandle, true);
   return 0;
 }
@@ -75,13 +152,13 @@ std::int32_t BuildMpegCardPcm(const std::string& path) {
 
   // Without the swapper the audio has no way into the card; the engine's code for a missing swapper.
   ComPtr<IBaseFilter> swapper;
-  if (!CreateFilter(clsid::PcmSwapper, swapper)) return -18;
+  if (!CreateFilter(clsid::PcmSwapper, swapper)) return kNoSwapper;
   AddFilter(swapper.Get(), graph_name::SigmaPcmSwapper);
   ComPtr<IPin> swapper_input = FindPin(swapper.Get(), {L"Input"});
-  if (!ConnectPins(tracks.pin.Get(), swapper_input.Get())) return -17;
+  if (!ConnectPins(tracks.pin.Get(), swapper_input.Get())) return kSoundToSwapper;
   ComPtr<IPin> swapper_output = FindPin(swapper.Get(), {L"Output"});
   ComPtr<IPin> card_audio = FindPin(EngineState.CardFilter.Get(), {L"Audio In"});
-  if (!ConnectDirect(swapper_output.Get(), card_audio.Get())) return -417;
+  if (!ConnectDirect(swapper_output.Get(), card_audio.Get())) return kSwapperToCard;
 
   return AddPreview(tee.Get());
 }
@@ -102,5 +179,23 @@ std::int32_t BuildMpegCardDirectSound(const std::string& path) {
 
   return AddPreview(tee.Get());
 }
+
+constinit const RecipeDescriptor descriptor::MpegCardPcm{"BuildMpegCardPcm",
+                                                         "MPEG program streams on the card, output mode 3",
+                                                         kKinds,
+                                                         kModes,
+                                                         kPcmOutputModes,
+                                                         kPcmCodes,
+                                                         kPcmNeeds,
+                                                         &BuildMpegCardPcm};
+
+constinit const RecipeDescriptor descriptor::MpegCardDirectSound{"BuildMpegCardDirectSound",
+                                                                 "MPEG program streams on the card, output mode 4",
+                                                                 kKinds,
+                                                                 kModes,
+                                                                 kDirectSoundOutputModes,
+                                                                 kDirectSoundCodes,
+                                                                 kDirectSoundNeeds,
+                                                                 &BuildMpegCardDirectSound};
 
 }  // namespace vod

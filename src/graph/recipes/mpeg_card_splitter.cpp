@@ -5,10 +5,59 @@
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
+#include "graph/recipes/shared_rows.h"
 
 namespace vod {
 
 namespace {
+
+// Steps 1 to 8, which both recipes take, worded for mode 1.
+constexpr CodeRow kNoSource{-1, meaning::kSourceNotCreated};
+constexpr CodeRow kNoSplitterOrCard{-2, "the CardSplitter cannot be created, or the card decoder filter is missing"};
+constexpr CodeRow kSourceToSplitter{-3, "the source's \"Output\" cannot be connected directly to the splitter's input"};
+constexpr CodeRow kNoAudio{-4, "the splitter has no \"Audio\" output"};
+constexpr CodeRow kNoCardAudioIn{-5, "the card decoder filter has no \"Audio In\""};
+constexpr CodeRow kAudioToCard{-6, "the audio output cannot be connected directly to the card's \"Audio In\""};
+constexpr CodeRow kNoVideo{-7, "the splitter has no \"Video\" output"};
+constexpr CodeRow kVideoToCard{-8, "the video output cannot be connected directly to the card's \"Video In\""};
+// Mode 2 loads the file in step 1, finds more pin names, and goes on with the tee and the preview.
+constexpr CodeRow kPreviewNoSource{kNoSource.code, "the file source cannot be created, or cannot load the file"};
+constexpr CodeRow kPreviewNoSplitter{kNoSplitterOrCard.code, "the CardSplitter cannot be created"};
+constexpr CodeRow kPreviewNoAudio{kNoAudio.code, "the splitter has neither an \"Audio\" nor an \"AC3\" output"};
+constexpr CodeRow kPreviewNoVideo{
+    kNoVideo.code, "the splitter has none of the outputs \"Video\", \"Video 0\", \"Video (ID 224 @ Prog# 0)\""};
+constexpr CodeRow kPreviewVideoToCard{
+    kVideoToCard.code, "the video output cannot be connected directly to the card's \"Video In\" (no tee)"};
+constexpr CodeRow kVideoToTee{-9, "the video output cannot be connected directly to the tee's \"Input\""};
+constexpr CodeRow kTeeToCard{-10, "the tee's \"Output1\" cannot be connected directly to the card's \"Video In\""};
+constexpr CodeRow kNoDecoder{-11, "none of the three software video decoders can be created"};
+constexpr CodeRow kTeeToDecoder{-12, "the tee's \"Output2\" cannot be connected directly to the decoder's \"In\""};
+constexpr CodeRow kNoRenderer{-13, "the Video Renderer cannot be created after Video Mixing Renderer 7 was not usable"};
+constexpr CodeRow kDecoderToRenderer{-14, "the decoder's \"Out\" cannot be connected to the Video Renderer's \"In\""};
+
+constexpr CodeRow kDirectCodes[] = {
+    {0, meaning::kBuilt}, kNoSource,    kNoSplitterOrCard, kSourceToSplitter, kNoAudio,
+    kNoCardAudioIn,       kAudioToCard, kNoVideo,          kVideoToCard,
+};
+constexpr CodeRow kPreviewCodes[] = {
+    {0, meaning::kBuilt}, kPreviewNoSource, kPreviewNoSplitter, kSourceToSplitter,   kPreviewNoAudio,
+    kNoCardAudioIn,       kAudioToCard,     kPreviewNoVideo,    kPreviewVideoToCard, kVideoToTee,
+    kTeeToCard,           kNoDecoder,       kTeeToDecoder,      kNoRenderer,         kDecoderToRenderer,
+};
+
+constexpr MediaKind kKinds[] = {MediaKind::Vob, MediaKind::Mpg, MediaKind::Dat, MediaKind::Other};
+constexpr DriverMode kModes[] = {DriverMode::Card};
+constexpr std::int32_t kDirectOutputModes[] = {1};
+constexpr std::int32_t kPreviewOutputModes[] = {2};
+constexpr ClassNeed kDirectNeeds[] = {{{&clsid::PrimaryFileSource}}, {{&clsid::CardSplitter}}, {{&clsid::CardFilter}}};
+constexpr ClassNeed kPreviewNeeds[] = {
+    {{&clsid::PrimaryFileSource}},
+    {{&clsid::CardSplitter}},
+    {{&clsid::CardFilter}},
+    {{&clsid::InfTee, &clsid::FallbackTee}},
+    {{&clsid::ElecardVideoDecoder, &clsid::FallbackVideoDecoder1, &clsid::FallbackVideoDecoder2}},
+    {{&clsid::VideoMixingRenderer, &clsid::VideoRenderer}},
+};
 
 // The splitter's stream count is the track count: 2 when it cannot tell, its Count otherwise.
 std::int32_t SplitterStreamCount(const ComPtr<IBaseFilter>& splitter) {
@@ -24,32 +73,32 @@ std::int32_t SplitterStreamCount(const ComPtr<IBaseFilter>& splitter) {
 // Source into the splitter ("Track Switcher"), the card into the graph, the stream count stored.
 std::int32_t OpenSplitter(const std::string& path, bool load_must_succeed, ComPtr<IBaseFilter>& splitter) {
   ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::PrimaryFileSource, source)) return -1;
+  if (!CreateFilter(clsid::PrimaryFileSource, source)) return kNoSource;
   const HRESULT loaded = LoadFile(source.Get(), path);
-  if (load_must_succeed && loaded != S_OK) return -1;
-  if (!CreateFilter(clsid::CardSplitter, splitter)) return -2;
+  if (load_must_succeed && loaded != S_OK) return kPreviewNoSource;
+  if (!CreateFilter(clsid::CardSplitter, splitter)) return kNoSplitterOrCard;
   AddFilter(source.Get(), nullptr);
   AddFilter(splitter.Get(), graph_name::TrackSwitcher);
   ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
   ComPtr<IPin> splitter_input = FindPin(splitter.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!ConnectDirect(source_output.Get(), splitter_input.Get())) return -3;
+  if (!ConnectDirect(source_output.Get(), splitter_input.Get())) return kSourceToSplitter;
   AddFilter(EngineState.CardFilter.Get(), nullptr);
   EngineState.AudioTrackCount = SplitterStreamCount(splitter);
   return 0;
 }
 
 std::int32_t AudioToCard(IPin* audio) {
-  if (!audio) return -4;
+  if (!audio) return kNoAudio;
   ComPtr<IPin> card_audio = FindPin(EngineState.CardFilter.Get(), {L"Audio In"});
-  if (!card_audio) return -5;
+  if (!card_audio) return kNoCardAudioIn;
   // A splitter that reports no streams still carries the one it plays.
   if (EngineState.AudioTrackCount == 0) EngineState.AudioTrackCount = 1;
-  return ConnectDirect(audio, card_audio.Get()) ? 0 : -6;
+  return ConnectDirect(audio, card_audio.Get()) ? 0 : kAudioToCard.code;
 }
 
 std::int32_t VideoToCard(IPin* video) {
   ComPtr<IPin> card_video = FindPin(EngineState.CardFilter.Get(), {L"Video In"});
-  return ConnectDirect(video, card_video.Get()) ? 0 : -8;
+  return ConnectDirect(video, card_video.Get()) ? 0 : kVideoToCard.code;
 }
 
 // The preview's first choice, Video Mixing Renderer 7; taken out again when it will not connect.
@@ -69,14 +118,14 @@ bool ConnectVmr7Preview(IBaseFilter* decoder) {
 std::int32_t BuildMpegCardDirect(const std::string& path) {
   // This recipe alone checks the card, between the prologue's detaching and its new graph.
   DetachCard();
-  if (!EngineState.CardFilter) return -2;
+  if (!EngineState.CardFilter) return kNoSplitterOrCard;
   CreateGraph();
 
   ComPtr<IBaseFilter> splitter;
   if (const std::int32_t code = OpenSplitter(path, false, splitter); code != 0) return code;
   if (const std::int32_t code = AudioToCard(FindPin(splitter.Get(), {L"Audio"}).Get()); code != 0) return code;
   ComPtr<IPin> video = FindPin(splitter.Get(), {L"Video"});
-  if (!video) return -7;
+  if (!video) return kNoVideo;
   return VideoToCard(video.Get());
 }
 
@@ -89,7 +138,7 @@ std::int32_t BuildMpegCardPreview(const std::string& path) {
     return code;
   }
   ComPtr<IPin> video = FindPin(splitter.Get(), {L"Video", L"Video 0", L"Video (ID 224 @ Prog# 0)"});
-  if (!video) return -7;
+  if (!video) return kPreviewNoVideo;
 
   // Without a shown host window, or without any tee, the card alone shows the video.
   if (!EngineState.VideoHandle || !EngineState.VideoWatch) return VideoToCard(video.Get());
@@ -98,31 +147,51 @@ std::int32_t BuildMpegCardPreview(const std::string& path) {
 
   AddFilter(tee.Get(), nullptr);
   ComPtr<IPin> tee_input = FindPin(tee.Get(), {L"Input"});
-  if (!ConnectDirect(video.Get(), tee_input.Get())) return -9;
+  if (!ConnectDirect(video.Get(), tee_input.Get())) return kVideoToTee;
   ComPtr<IPin> tee_output1 = FindPin(tee.Get(), {L"Output1"});
   ComPtr<IPin> card_video = FindPin(EngineState.CardFilter.Get(), {L"Video In"});
-  if (!ConnectDirect(tee_output1.Get(), card_video.Get())) return -10;
+  if (!ConnectDirect(tee_output1.Get(), card_video.Get())) return kTeeToCard;
 
   ComPtr<IBaseFilter> decoder;
   if (!CreateFilter(clsid::ElecardVideoDecoder, decoder) && !CreateFilter(clsid::FallbackVideoDecoder1, decoder) &&
       !CreateFilter(clsid::FallbackVideoDecoder2, decoder)) {
-    return -11;
+    return kNoDecoder;
   }
   AddFilter(decoder.Get(), nullptr);
   ComPtr<IPin> tee_output2 = FindPin(tee.Get(), {L"Output2"});
   ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
-  if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return -12;
+  if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return kTeeToDecoder;
 
   if (!ConnectVmr7Preview(decoder.Get())) {
     ComPtr<IBaseFilter> renderer;
-    if (!CreateFilter(clsid::VideoRenderer, renderer)) return -13;
+    if (!CreateFilter(clsid::VideoRenderer, renderer)) return kNoRenderer;
     AddFilter(renderer.Get(), nullptr);
     ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
     ComPtr<IPin> renderer_input = FindPin(renderer.Get(), {L"In"});
-    if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return -14;
+    if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return kDecoderToRenderer;
   }
   AttachToHostWindow(EngineState.VideoHandle, true);
   return 0;
 }
+
+// Output mode 1 also takes every mode outside 1 to 4 (ChooseRecipe counts those as 1).
+constinit const RecipeDescriptor descriptor::MpegCardDirect{
+    "BuildMpegCardDirect",
+    "MPEG program streams on the card, output mode 1 (and any mode outside 1 to 4)",
+    kKinds,
+    kModes,
+    kDirectOutputModes,
+    kDirectCodes,
+    kDirectNeeds,
+    &BuildMpegCardDirect};
+
+constinit const RecipeDescriptor descriptor::MpegCardPreview{"BuildMpegCardPreview",
+                                                             "MPEG program streams on the card, output mode 2",
+                                                             kKinds,
+                                                             kModes,
+                                                             kPreviewOutputModes,
+                                                             kPreviewCodes,
+                                                             kPreviewNeeds,
+                                                             &BuildMpegCardPreview};
 
 }  // namespace vod

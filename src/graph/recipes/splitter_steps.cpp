@@ -7,38 +7,42 @@
 namespace vod {
 
 std::int32_t SplitFile(const std::string& path, const CLSID& splitter_class, const wchar_t* splitter_name,
-                       std::initializer_list<const wchar_t*> video_names, ComPtr<IBaseFilter>& splitter,
-                       ComPtr<IPin>& video) {
+                       std::initializer_list<const wchar_t*> video_names, std::int32_t no_video,
+                       ComPtr<IBaseFilter>& splitter, ComPtr<IPin>& video) {
   ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::PrimaryFileSource, source)) return -401;
-  if (LoadFile(source.Get(), path) != S_OK) return -403;
-  if (!CreateFilter(splitter_class, splitter)) return -404;
+  if (!CreateFilter(clsid::PrimaryFileSource, source)) return split::kNoSource;
+  if (LoadFile(source.Get(), path) != S_OK) return split::kNotLoaded;
+  if (!CreateFilter(splitter_class, splitter)) return split::kNoSplitter;
   AddFilter(source.Get(), graph_name::MpgSource);
   ComPtr<IPin> output = FindPin(source.Get(), {L"Output"});
   AddFilter(splitter.Get(), splitter_name);
   ComPtr<IPin> input = FindPin(splitter.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!input) return -405;
-  if (!ConnectDirect(output.Get(), input.Get())) return -406;
+  if (!input) return split::kNoSplitterInput;
+  if (!ConnectDirect(output.Get(), input.Get())) return split::kSourceToSplitter;
   video = FindPin(splitter.Get(), video_names);
-  if (!video) return -407;
+  if (!video) return no_video;
   return 0;
 }
 
 std::int32_t DecodeVideo(ComPtr<IPin>& video, const CLSID& decoder_class, const wchar_t* name) {
   ComPtr<IBaseFilter> decoder;
-  if (!CreateFilter(decoder_class, decoder)) return -411;
+  if (!CreateFilter(decoder_class, decoder)) return split::kNoVideoDecoder;
   AddFilter(decoder.Get(), name);
-  if (!ConnectDirect(video.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return -412;
+  if (!ConnectDirect(video.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return split::kVideoToDecoder;
   video = FindPin(decoder.Get(), {L"Out"});
   return 0;
 }
 
-std::int32_t SingleTrackAudioChain(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name) {
+std::int32_t SingleTrackAudioChain(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name,
+                                   std::int32_t no_decoder) {
   if (audio) {
-    if (std::int32_t code = ChainDecoder(audio, decoder_class, name, {-503, -504})) return code;
-    if (std::int32_t code = ChainChannelSelector(audio, {-505, -506, -507})) return code;
+    if (std::int32_t code = ChainDecoder(audio, decoder_class, name, {no_decoder, split::kSoundToDecoder})) return code;
+    if (std::int32_t code = ChainChannelSelector(
+            audio, {split::kNoSelector, split::kDecoderToSelector, split::kSelectorWithoutOutput})) {
+      return code;
+    }
   }
-  return AddAudioRenderer(audio.Get()) < 0 ? -17 : 0;
+  return AddAudioRenderer(audio.Get()) < 0 ? split::kNoSound.code : 0;
 }
 
 }  // namespace vod
