@@ -1,6 +1,7 @@
 #include "engine/recipe_dispatch.h"
 
 #include "graph/recipes.h"
+#include "vodengine.h"
 
 namespace vod {
 
@@ -10,11 +11,11 @@ namespace {
 
 Recipe MpegCardRecipe(std::int32_t mpeg_output_mode) {
   switch (mpeg_output_mode) {
-    case 2:
+    case VOD_MPEG_CARD_PREVIEW:
       return VOD_RECIPE(BuildMpegCardPreview);
-    case 3:
+    case VOD_MPEG_CARD_PCM:
       return VOD_RECIPE(BuildMpegCardPcm);
-    case 4:
+    case VOD_MPEG_CARD_DIRECTSOUND:
       return VOD_RECIPE(BuildMpegCardDirectSound);
     default:
       return VOD_RECIPE(BuildMpegCardDirect);
@@ -52,7 +53,7 @@ Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mo
 
 std::int32_t RunRecipe(const std::string& path, MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode) {
   const Recipe recipe = ChooseRecipe(kind, mode, mpeg_output_mode);
-  return recipe.build ? recipe.build(path) : -100;
+  return recipe.build ? recipe.build(path) : VOD_NO_SUCH_FILE;
 }
 
 }  // namespace vod
