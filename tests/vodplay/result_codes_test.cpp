@@ -1,5 +1,5 @@
 // The result codes in words: a meaning belongs to a recipe and a code together, every recipe the engine
-// can choose has its table, and -100 reads the same whatever recipe is named.
+// can choose has its table, and VOD_NO_SUCH_FILE reads the same whatever recipe is named.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +8,7 @@
 
 #include "engine/recipe_dispatch.h"
 #include "result_codes.h"
+#include "vodengine.h"
 
 namespace vodplay_test {
 namespace {
@@ -50,10 +51,10 @@ TEST(ResultCodes, CodesARecipeNeverGivesAreCalledSo) {
 }
 
 TEST(ResultCodes, MissingFileReadsTheSameWhateverRecipeIsNamed) {
-  const std::string_view missing = OpenFileMeaning("none", vodplay::kNoSuchFile);
+  const std::string_view missing = OpenFileMeaning("none", VOD_NO_SUCH_FILE);
   EXPECT_EQ(missing, "the file does not exist, or its kind has no recipe");
   for (const vodplay::RecipeCodes& table : vodplay::RecipeCodeTables())
-    EXPECT_EQ(OpenFileMeaning(table.recipe, vodplay::kNoSuchFile), missing) << table.recipe;
+    EXPECT_EQ(OpenFileMeaning(table.recipe, VOD_NO_SUCH_FILE), missing) << table.recipe;
 }
 
 TEST(ResultCodes, EveryRecipeTheEngineChoosesHasItsTable) {

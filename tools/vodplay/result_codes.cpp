@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "vodengine.h"
+
 namespace vodplay {
 
 namespace {
@@ -41,7 +43,7 @@ constexpr std::string_view kPreviewDecoderToRenderer =
     "the decoder's \"Out\" cannot be connected to the renderer's \"In\"";
 
 constexpr std::array<CodeMeaning, 4> kSharedCodes{{
-    {kNoSuchFile, kNoSuchFileMeaning},
+    {VOD_NO_SUCH_FILE, kNoSuchFileMeaning},
     {-17, "the sound cannot be connected to the DirectSound renderer, or to the PcmSwapper in front of the card"},
     {-413, kNoHostRenderer},
     {-414, kNoHostConnection},
@@ -338,7 +340,7 @@ std::string_view InitDriverMeaning(std::int32_t result) {
 }
 
 std::string_view OpenFileMeaning(std::string_view recipe, std::int32_t result) {
-  if (result == kNoSuchFile) return kNoSuchFileMeaning;
+  if (result == VOD_NO_SUCH_FILE) return kNoSuchFileMeaning;
   const auto table = std::find_if(kRecipes.begin(), kRecipes.end(),
                                   [recipe](const RecipeCodes& r) { return r.recipe == recipe; });
   if (table == kRecipes.end()) return "no recipe of that name";
