@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr int kPlayingMs = 1000;
 constexpr int kPollMs = 20;
-constexpr int kFinished = 4;
 
 fs::path folder;
 std::size_t descriptors_after_warm_up = 0;
@@ -61,10 +60,10 @@ std::string OpenInOurFolder() {
   return {};
 }
 
-// What a recipe answers in soft mode: 0, -100 before any recipe, or a step's code.
+// What a recipe answers in soft mode: 0, VOD_NO_SUCH_FILE before any recipe, or a step's code.
 bool IsDocumentedCode(int code) {
   static const std::set<int> kCodes = {0,    -1,   -2,   -3,   -4,   -5,   -6,   -7,   -8,   -9,   -17,  -18,
-                                       -100, -110, -401, -402, -403, -404, -405, -406, -407, -408, -409, -411,
+                                       VOD_NO_SUCH_FILE, -110, -401, -402, -403, -404, -405, -406, -407, -408, -409, -411,
                                        -412, -413, -414, -415, -416, -417, -418, -419, -420, -501, -502, -503,
                                        -504, -505, -506, -507, -511, -512, -2222};
   return kCodes.count(code) != 0;
@@ -113,7 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* started = platform::StartDefaultInstallation();
   if (!started || std::string(started) != "gst") Fail("the GStreamer installation did not start");
   vod::OnLibraryLoad();
-  if (InitDriverRm() != 1) Fail("InitDriverRm did not give soft mode");
+  if (InitDriverRm() != VOD_INIT_SOFT) Fail("InitDriverRm did not give soft mode");
   SetVideoHandleRm(platform::CreateHostWindow(160, 120));
   return 0;
 }
@@ -137,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool sought = false;
     while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(kPlayingMs)) {
       GetPositionRm();
-      if (GetMediaStateRm() == kFinished) break;
+      if (GetMediaStateRm() == VOD_STATE_FINISHED) break;
       // Halfway, what a host does while a file plays: a seek into the middle and, with tracks, the second.
       if (!sought && std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(kPlayingMs / 2)) {
         sought = true;
