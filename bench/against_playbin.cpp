@@ -73,7 +73,7 @@ double EngineCpu(const std::string& file) {
   if (OpenFileRm(file.c_str(), 1) != 0) return -1;
   PlayFileRm();
   const auto start = Clock::now();
-  while (GetMediaStateRm() != 4) {
+  while (GetMediaStateRm() != VOD_STATE_FINISHED) {
     if (Ms(Clock::now() - start) > 30000) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

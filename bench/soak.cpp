@@ -44,8 +44,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFinished = 4;
-
 struct Sample {
   long cycle = 0;
   std::size_t live = 0;
@@ -171,7 +169,7 @@ bool SimCycle(const std::string& path, int mode) {
     GetAudioTrackRm();
     if (poll == 2) SetVolumeRm(70);
     if (poll == 3) SetPositionRm(GetMediaLengthRm() / 2);
-    if (state == kFinished) break;
+    if (state == VOD_STATE_FINISHED) break;
   }
   CloseFileRm();
   // The journal is the test double's record of one case; a test clears it with its world.
@@ -188,7 +186,7 @@ bool GstCycle(const std::string& path) {
   bool played = false;
   while (Clock::now() < limit) {
     const int state = GetMediaStateRm();
-    if (GetPositionRm() >= 300 || state == kFinished) {
+    if (GetPositionRm() >= 300 || state == VOD_STATE_FINISHED) {
       played = true;
       break;
     }
@@ -228,14 +226,15 @@ int main(int argc, char** argv) {
   if (gst) {
     std::vector<std::string> names(argv + std::min(argc, 4), argv + argc);
     if (names.empty()) names.push_back("one_track.mpg");
-    for (const std::string& name : names) cases.push_back({media + "/real/" + name, 1});
+    for (const std::string& name : names) cases.push_back({media + "/real/" + name, VOD_MPEG_CARD_DIRECT});
   } else {
     for (const char* name : {"program.vob", "program.mpg", "videocd.dat", "tagged.mp3", "untagged.mp3", "tone.mp2",
                              "tone.wav", "clip.avi", "clip.rm", "clip.wmv", "clip.mkv"}) {
-      cases.push_back({media + "/" + name, 1});
+      cases.push_back({media + "/" + name, VOD_MPEG_CARD_DIRECT});
       // On the card, program streams play in each of its output modes.
       if (card && std::string_view(name) == "program.vob")
-        for (int output_mode = 2; output_mode <= 4; ++output_mode) cases.push_back({media + "/" + name, output_mode});
+        for (int output_mode = VOD_MPEG_CARD_PREVIEW; output_mode <= VOD_MPEG_CARD_DIRECTSOUND; ++output_mode)
+          cases.push_back({media + "/" + name, output_mode});
     }
   }
   for (const Case& c : cases)
@@ -263,7 +262,7 @@ int main(int argc, char** argv) {
   }
   vod::OnLibraryLoad();
   const int driver_mode = InitDriverRm();
-  if (driver_mode != (card ? 0 : 1)) {
+  if (driver_mode != (card ? VOD_INIT_CARD : VOD_INIT_SOFT)) {
     std::fprintf(stderr, "InitDriverRm gave %d\n", driver_mode);
     return 1;
   }

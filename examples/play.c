@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   if (opened == 0) {
     PlayFileRm();
     for (int polls = 0; polls < 600 && !finished; ++polls) {
-      finished = GetMediaStateRm() == 4;
+      finished = GetMediaStateRm() == VOD_STATE_FINISHED;
       Sleep100();
     }
     printf("%s at %d ms\n", finished ? "finished" : "still playing", (int)GetPositionRm());

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int kPlayingMs = 1000;
 constexpr int kPollMs = 20;
-constexpr int kFinished = 4;
 
 fs::path folder;
 std::size_t descriptors_after_warm_up = 0;
@@ -117,7 +116,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* started = platform::StartDefaultInstallation();
   if (!started || std::string(started) != "gst") Fail("the GStreamer installation did not start");
   vod::OnLibraryLoad();
-  if (InitDriverRm() != 1) Fail("InitDriverRm did not give soft mode");
+  if (InitDriverRm() != VOD_INIT_SOFT) Fail("InitDriverRm did not give soft mode");
   SetVideoHandleRm(platform::CreateHostWindow(160, 120));
   return 0;
 }
@@ -141,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool sought = false;
     while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(kPlayingMs)) {
       GetPositionRm();
-      if (GetMediaStateRm() == kFinished) break;
+      if (GetMediaStateRm() == VOD_STATE_FINISHED) break;
       // Halfway, what a host does while a file plays: a seek into the middle and, with tracks, the second.
       if (!sought && std::chrono::steady_clock::now() >= start + std::chrono::milliseconds(kPlayingMs / 2)) {
         sought = true;

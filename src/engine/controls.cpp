@@ -11,14 +11,14 @@ namespace vod {
 
 namespace {
 
-// The host's channel codes 0, 1, 2 reach the devices as audio modes 1, 2, 0.
+// The host's channels both, left and right reach the devices as audio modes 1, 2, 0.
 std::optional<LONG> AudioModeFor(std::int32_t channel) {
   switch (channel) {
-    case 0:
+    case VOD_CHANNEL_BOTH:
       return 1;
-    case 1:
+    case VOD_CHANNEL_LEFT:
       return 2;
-    case 2:
+    case VOD_CHANNEL_RIGHT:
       return 0;
     default:
       return std::nullopt;

@@ -5,12 +5,21 @@
 
 #include "com_ptr.h"
 #include "detect/media_kind.h"
+#include "vodengine.h"
 
 namespace vod {
 
 enum class DriverMode : std::uint8_t { Soft = 0, Card = 1 };
 
-enum class MediaState : std::uint8_t { Ready = 0, Playing = 1, Paused = 2, Stopped = 3, Finished = 4, Closed = 5 };
+// GetMediaStateRm answers these as the header numbers them.
+enum class MediaState : std::uint8_t {
+  Ready = VOD_STATE_READY,
+  Playing = VOD_STATE_PLAYING,
+  Paused = VOD_STATE_PAUSED,
+  Stopped = VOD_STATE_STOPPED,
+  Finished = VOD_STATE_FINISHED,
+  Closed = VOD_STATE_CLOSED,
+};
 
 // Fields in declaration order; all zero at load, defaults set by InitDriverRm.
 struct TZiDurorPlayer {

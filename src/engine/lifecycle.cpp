@@ -68,20 +68,20 @@ void OnLibraryUnload() {
 using vod::EngineState;
 
 extern "C" int32_t VODAPI InitDriverRm(void) {
-  if (FAILED(CoInitialize(nullptr))) return -1;
+  if (FAILED(CoInitialize(nullptr))) return VOD_INIT_COM_FAILED;
 
   EngineState.VideoWatch = false;
   EngineState.VideoHandle = nullptr;
   EngineState.AudioTrackCount = 0;
   EngineState.Volume = 100;
   EngineState.MediaLength = 0;
-  EngineState.AudioChannel = 0;
+  EngineState.AudioChannel = VOD_CHANNEL_BOTH;
   EngineState.MediaState = vod::MediaState::Closed;
   EngineState.DriverMode = vod::RecreateCardFilter() ? vod::DriverMode::Card : vod::DriverMode::Soft;
-  if (EngineState.DriverMode == vod::DriverMode::Card) return 0;
+  if (EngineState.DriverMode == vod::DriverMode::Card) return VOD_INIT_CARD;
 
   vod::ShowSecondScreen();
-  return 1;
+  return VOD_INIT_SOFT;
 }
 
 extern "C" int32_t VODAPI FreeDriverRm(void) {

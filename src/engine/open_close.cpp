@@ -18,8 +18,6 @@ namespace vod {
 
 namespace {
 
-constexpr std::int32_t kNoFile = kNoSuchFile.code;
-
 bool IsMpegProgramStream(MediaKind kind) {
   return kind == MediaKind::Other || kind == MediaKind::Vob || kind == MediaKind::Mpg || kind == MediaKind::Dat;
 }
@@ -121,9 +119,9 @@ void UseSystemClock() {
 using vod::EngineState;
 
 extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
-  if (!path) return vod::kNoFile;
+  if (!path) return VOD_NO_SUCH_FILE;
   const std::string file(path);
-  if (!vod::IsReadableFile(file)) return vod::kNoFile;
+  if (!vod::IsReadableFile(file)) return VOD_NO_SUCH_FILE;
 
   CloseFileRm();
   EngineState.CurrentKind = vod::DetectMediaType(file);
@@ -143,11 +141,13 @@ extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
   SetVolumeRm(EngineState.Volume);
   EngineState.MediaState = vod::MediaState::Ready;
 
-  // The stored mode counts whatever kind is open now: after an MPEG open with mode 3 or 4 every later
-  // open uses the system clock until an MPEG file is opened with another mode.
+  // The stored mode counts whatever kind is open now: after an MPEG open with the PCM or DirectSound mode
+  // every later open uses the system clock until an MPEG file is opened with another mode.
   const bool card_avi = EngineState.DriverMode == vod::DriverMode::Card &&
                         (EngineState.CurrentKind == vod::MediaKind::Avi || EngineState.CurrentKind == vod::MediaKind::Divx);
-  if (EngineState.MpegOutputMode == 3 || EngineState.MpegOutputMode == 4 || card_avi) vod::UseSystemClock();
+  const bool demuxed_mpeg =
+      EngineState.MpegOutputMode == VOD_MPEG_CARD_PCM || EngineState.MpegOutputMode == VOD_MPEG_CARD_DIRECTSOUND;
+  if (demuxed_mpeg || card_avi) vod::UseSystemClock();
   return result;
 }
 

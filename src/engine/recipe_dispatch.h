@@ -13,7 +13,8 @@ struct Recipe {
   std::int32_t (*build)(const std::string& path);    // nullptr for a kind without a recipe
 };
 
-// `mpeg_output_mode` chooses the card recipe of MPEG program streams; values outside 1 to 4 count as 1.
+// `mpeg_output_mode` chooses the card recipe of MPEG program streams; values outside the header's four
+// modes count as VOD_MPEG_CARD_DIRECT.
 Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode);
 
 // Runs the chosen recipe and returns its result; kNoSuchFile (-100) for a kind without a recipe.

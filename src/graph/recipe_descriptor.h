@@ -17,7 +17,7 @@
 namespace vod {
 
 // OpenFileRm's answer before any recipe runs, and for a kind without a recipe.
-inline constexpr CodeRow kNoSuchFile{-100, "the file does not exist, or its kind has no recipe"};
+inline constexpr CodeRow kNoSuchFile{VOD_NO_SUCH_FILE, "the file does not exist, or its kind has no recipe"};
 
 // A class the recipe creates: any one of `any_of` will do (its second choices), tried in that order;
 // the slots after the last choice are empty.

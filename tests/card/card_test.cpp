@@ -60,7 +60,7 @@ class Card : public testing::Test {
     ASSERT_TRUE(std::filesystem::exists(Media("long_two_tracks.vob")))
         << "run bash scripts/gen-media.sh " << VOD_MEDIA_DIR;
     Forget();
-    ASSERT_EQ(InitDriverRm(), 0) << "card mode";
+    ASSERT_EQ(InitDriverRm(), VOD_INIT_CARD) << "card mode";
   }
   void TearDown() override {
     CloseFileRm();
@@ -111,15 +111,15 @@ struct CardCase {
 // Modes 1 and 2 route tracks to the card splitter, in stream order; mode 3 through the switcher, whose
 // first input takes the last stream; mode 4 in stream order to the sound renderer.
 const CardCase kCases[] = {
-    {"long_two_tracks.vob", 1, 440, 880},
-    {"long_two_tracks.vob", 2, 440, 880},
-    {"long_two_tracks.vob", 3, 880, 440},
-    {"long_two_tracks.vob", 4, 440, 880},
+    {"long_two_tracks.vob", VOD_MPEG_CARD_DIRECT, 440, 880},
+    {"long_two_tracks.vob", VOD_MPEG_CARD_PREVIEW, 440, 880},
+    {"long_two_tracks.vob", VOD_MPEG_CARD_PCM, 880, 440},
+    {"long_two_tracks.vob", VOD_MPEG_CARD_DIRECTSOUND, 440, 880},
     // A disc's AC-3 tracks, which the card decodes itself in modes 1 and 2.
-    {"long_ac3_two_tracks.vob", 1, 440, 880},
-    {"long_ac3_two_tracks.vob", 2, 440, 880},
-    {"long_ac3_two_tracks.vob", 3, 880, 440},
-    {"long_ac3_two_tracks.vob", 4, 440, 880},
+    {"long_ac3_two_tracks.vob", VOD_MPEG_CARD_DIRECT, 440, 880},
+    {"long_ac3_two_tracks.vob", VOD_MPEG_CARD_PREVIEW, 440, 880},
+    {"long_ac3_two_tracks.vob", VOD_MPEG_CARD_PCM, 880, 440},
+    {"long_ac3_two_tracks.vob", VOD_MPEG_CARD_DIRECTSOUND, 440, 880},
     {"untagged.mp3", 1, 440, 0},
     {"tone.wav", 1, 440, 0},
     {"clip.avi", 1, 440, 0},
@@ -153,7 +153,7 @@ TEST_P(EachCardRecipe, PlaysInRealTimeWithTheRoutedTrackAndTheCardsPicture) {
     EXPECT_GT(Brightness(kCardPicture), 60);
   }
   // The previews of modes 2 to 4 and of the AVI card show the picture in the host window too.
-  if (c.mode >= 2 || std::string(c.file) == "clip.avi") {
+  if (c.mode >= VOD_MPEG_CARD_PREVIEW || std::string(c.file) == "clip.avi") {
     EXPECT_TRUE(PollUntil([] { return std::filesystem::exists(kHostPicture); }, 6000)) << "the preview's picture";
     EXPECT_GT(Brightness(kHostPicture), 60);
   }
@@ -172,10 +172,11 @@ TEST_F(Card, TheCardsAudioModeKeepsTheChannelTheHostChose) {
     int code;
     double left_hz, right_hz;
   };
-  ASSERT_EQ(OpenFileRm(Media("long_left_right.mpg").c_str(), 1), 0);
+  ASSERT_EQ(OpenFileRm(Media("long_left_right.mpg").c_str(), VOD_MPEG_CARD_DIRECT), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3));
-  for (const Case& c : {Case{1, 440, 440}, Case{2, 1000, 1000}, Case{0, 440, 1000}}) {
+  for (const Case& c : {Case{VOD_CHANNEL_LEFT, 440, 440}, Case{VOD_CHANNEL_RIGHT, 1000, 1000},
+                        Case{VOD_CHANNEL_BOTH, 440, 1000}}) {
     SCOPED_TRACE("channel code " + std::to_string(c.code));
     SelectAudioChannelRm(c.code);
     ASSERT_TRUE(CaptureMore(0.6));
@@ -189,7 +190,7 @@ TEST_F(Card, ABrighterSettingGivesABrighterPicture) {
   const int settings[2] = {50, 90};
   for (int i = 0; i < 2; ++i) {
     std::filesystem::remove(kCardPicture);
-    ASSERT_EQ(OpenFileRm(Media("long_two_tracks.vob").c_str(), 1), 0);
+    ASSERT_EQ(OpenFileRm(Media("long_two_tracks.vob").c_str(), VOD_MPEG_CARD_DIRECT), 0);
     EXPECT_EQ(SetB_S_CRm(settings[i], 50, 50), 0);
     PlayFileRm();
     ASSERT_TRUE(PollUntil([] { return std::filesystem::exists(kCardPicture); }, 8000));

@@ -63,7 +63,7 @@ class TwoMonitors : public testing::Test {
   void SetUp() override {
     if (!skip_.empty()) GTEST_SKIP() << skip_;
     display_ = server_.Display();
-    ASSERT_EQ(InitDriverRm(), 1);
+    ASSERT_EQ(InitDriverRm(), VOD_INIT_SOFT);
   }
   void TearDown() override {
     CloseFileRm();
@@ -154,7 +154,7 @@ TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
               8);
   bool finished = false;
   for (int tries = 0; tries < 200 && !finished; ++tries) {
-    finished = GetMediaStateRm() == 4;
+    finished = GetMediaStateRm() == VOD_STATE_FINISHED;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(finished);
@@ -194,7 +194,7 @@ std::string OneMonitor::skip_;
 
 TEST_F(OneMonitor, NoFormExistsAndNoSecondWindowIsBuilt) {
   const std::string& display = server_.Display();
-  EXPECT_EQ(InitDriverRm(), 1);
+  EXPECT_EQ(InitDriverRm(), VOD_INIT_SOFT);
   EXPECT_EQ(vod::os::Current().Monitors().size(), 1u);
   EXPECT_EQ(WindowsNamed(display, "VideoWinFrm"), 0);
   ASSERT_EQ(OpenFileRm(Media("two_tracks.vob").c_str(), 1), 0);

@@ -106,7 +106,8 @@ struct ChannelCase {
   const char* card_mode;      // what the card is handed; nullptr: no call
 };
 const ChannelCase kChannelCases[] = {
-    {0, "1", "1"}, {1, "2", "2"}, {2, "0", "0"}, {3, "0", nullptr}, {-1, "0", nullptr},
+    {VOD_CHANNEL_BOTH, "1", "1"}, {VOD_CHANNEL_LEFT, "2", "2"}, {VOD_CHANNEL_RIGHT, "0", "0"},
+    {3, "0", nullptr}, {-1, "0", nullptr},
 };
 
 std::string ChannelName(const ChannelCase& c) {
@@ -153,17 +154,17 @@ TEST_F(ControlsTest, ACardWithoutItsAudioModeLeavesTheGraphsSelectorAlone) {
   OpenMedia(".mkv");
   ASSERT_EQ(GraphNameOf(clsid::ChannelSelector), "Track Switcher");
   Journal().Clear();
-  EXPECT_EQ(SelectAudioChannelRm(1), 0);
+  EXPECT_EQ(SelectAudioChannelRm(VOD_CHANNEL_LEFT), 0);
   EXPECT_TRUE(DeviceCalls().empty());
-  EXPECT_EQ(EngineState.AudioChannel, 1);
+  EXPECT_EQ(EngineState.AudioChannel, VOD_CHANNEL_LEFT);
 }
 
 TEST_F(ControlsTest, AChannelChosenWithNothingOpenIsAppliedAtTheNextPlay) {
   StartEngine(false);
   Journal().Clear();
-  EXPECT_EQ(SelectAudioChannelRm(1), 0);
+  EXPECT_EQ(SelectAudioChannelRm(VOD_CHANNEL_LEFT), 0);
   EXPECT_TRUE(Journal().Entries().empty());
-  EXPECT_EQ(EngineState.AudioChannel, 1);
+  EXPECT_EQ(EngineState.AudioChannel, VOD_CHANNEL_LEFT);
 
   OpenMedia(".vob");
   Journal().Clear();
@@ -188,9 +189,9 @@ TEST_F(ControlsTest, AGraphWithoutAChannelSelectorStillRemembersTheChannel) {
   StartEngine(false);
   OpenMedia(".wav");
   Journal().Clear();
-  SelectAudioChannelRm(2);
+  SelectAudioChannelRm(VOD_CHANNEL_RIGHT);
   EXPECT_TRUE(DeviceCalls().empty());
-  EXPECT_EQ(EngineState.AudioChannel, 2);
+  EXPECT_EQ(EngineState.AudioChannel, VOD_CHANNEL_RIGHT);
 }
 
 // --- Picture settings -----------------------------------------------------------------------------------------
@@ -219,7 +220,7 @@ TEST_F(ControlsTest, PictureSettingsNeedTheCardAndItsPictureInterface) {
 
   World().InstallCard();
   World().Filter(clsid::CardFilter).card_picture = false;
-  ASSERT_EQ(InitDriverRm(), 0);
+  ASSERT_EQ(InitDriverRm(), VOD_INIT_CARD);
   Journal().Clear();
   EXPECT_EQ(SetB_S_CRm(1, 2, 3), -1);
   EXPECT_TRUE(Journal().Entries().empty());

@@ -37,7 +37,7 @@ std::string EngineTest::MediaFile(const std::string& name, std::size_t size) {
 
 void EngineTest::StartEngine(bool card) {
   if (card) World().InstallCard();
-  ASSERT_EQ(InitDriverRm(), card ? 0 : 1);
+  ASSERT_EQ(InitDriverRm(), card ? VOD_INIT_CARD : VOD_INIT_SOFT);
 }
 
 HWND EngineTest::WatchInHostWindow(LONG width, LONG height) {

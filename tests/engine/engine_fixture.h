@@ -36,7 +36,7 @@ class EngineTest : public ::testing::Test {
   // A host window, set as the video window, with watch mode on.
   HWND WatchInHostWindow(LONG width = 640, LONG height = 480);
   // Opens a zero-filled file with this extension and expects success.
-  void OpenMedia(const std::string& extension, std::int32_t mode = 1);
+  void OpenMedia(const std::string& extension, std::int32_t mode = VOD_MPEG_CARD_DIRECT);
 
   // Journal entries that contain `text`, in order.
   std::vector<std::string> EntriesWith(const std::string& text) const;

@@ -53,8 +53,8 @@ TEST_P(InitModeTest, ChoosesTheModeByTheCardAndShowsTheSecondScreenOnlyInSoftMod
 }
 
 INSTANTIATE_TEST_SUITE_P(CardAndMonitors, InitModeTest,
-                         testing::Values(InitCase{false, 1, 1, 0}, InitCase{false, 2, 1, 1}, InitCase{true, 1, 0, 0},
-                                         InitCase{true, 2, 0, 0}),
+                         testing::Values(InitCase{false, 1, VOD_INIT_SOFT, 0}, InitCase{false, 2, VOD_INIT_SOFT, 1},
+                                         InitCase{true, 1, VOD_INIT_CARD, 0}, InitCase{true, 2, VOD_INIT_CARD, 0}),
                          [](const testing::TestParamInfo<InitCase>& info) { return InitName(info.param); });
 
 TEST_F(LifecycleTest, InitSetsTheDefaultsAndKeepsTheGraphTheOutputModeAndTheKind) {
@@ -65,22 +65,22 @@ TEST_F(LifecycleTest, InitSetsTheDefaultsAndKeepsTheGraphTheOutputModeAndTheKind
   EngineState.VideoHandle = World().CreateHostWindow(10, 10);
   EngineState.AudioTrackCount = 3;
   EngineState.Volume = 7;
-  EngineState.AudioChannel = 2;
+  EngineState.AudioChannel = VOD_CHANNEL_RIGHT;
   EngineState.MediaState = vod::MediaState::Playing;
-  EngineState.MpegOutputMode = 4;
+  EngineState.MpegOutputMode = VOD_MPEG_CARD_DIRECTSOUND;
 
-  EXPECT_EQ(InitDriverRm(), 1);
+  EXPECT_EQ(InitDriverRm(), VOD_INIT_SOFT);
   EXPECT_FALSE(EngineState.VideoWatch);
   EXPECT_EQ(EngineState.VideoHandle, nullptr);
   EXPECT_EQ(EngineState.AudioTrackCount, 0);
   EXPECT_EQ(EngineState.Volume, 100);
   EXPECT_EQ(EngineState.MediaLength, 0);
-  EXPECT_EQ(EngineState.AudioChannel, 0);
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(EngineState.AudioChannel, VOD_CHANNEL_BOTH);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   EXPECT_EQ(EngineState.Graph.Get(), graph);
   EXPECT_TRUE(EngineState.MediaControl);
   EXPECT_TRUE(EngineState.MediaSeeking);
-  EXPECT_EQ(EngineState.MpegOutputMode, 4);
+  EXPECT_EQ(EngineState.MpegOutputMode, VOD_MPEG_CARD_DIRECTSOUND);
   EXPECT_EQ(EngineState.CurrentKind, vod::MediaKind::Mkv);
 }
 
@@ -96,7 +96,7 @@ TEST_F(LifecycleTest, InitOnAMultithreadedApartmentFailsAndTouchesNothing) {
   });
   host.join();
 
-  EXPECT_EQ(result, -1);
+  EXPECT_EQ(result, VOD_INIT_COM_FAILED);
   EXPECT_EQ(EngineState.MediaState, vod::MediaState::Playing);
   EXPECT_EQ(EngineState.Volume, 42);
   EXPECT_FALSE(EngineState.CardFilter);
@@ -105,20 +105,20 @@ TEST_F(LifecycleTest, InitOnAMultithreadedApartmentFailsAndTouchesNothing) {
 }
 
 TEST_F(LifecycleTest, ExportsBeforeAnyInitWorkOnZeroFields) {
-  EXPECT_EQ(GetMediaStateRm(), 0);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
   EXPECT_EQ(GetAudioTrackRm(), 0);
   EXPECT_EQ(GetMediaLengthRm(), 0);
   EXPECT_EQ(GetPositionRm(), 0);
   EXPECT_EQ(PlayFileRm(), 0);
   EXPECT_EQ(PauseFileRm(), 0);
   EXPECT_EQ(StopFileRm(), 0);
-  EXPECT_EQ(GetMediaStateRm(), 0);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
   EXPECT_EQ(SetB_S_CRm(1, 2, 3), -1);
   EXPECT_EQ(SetVolumeRm(30), 0);
   EXPECT_EQ(EngineState.Volume, 30);
   EXPECT_EQ(FreeDriverRm(), 0);
   EXPECT_TRUE(Journal().Matching("CoUninitialize").empty());
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
 }
 
 class FreeModeTest : public EngineTest, public testing::WithParamInterface<bool> {};
@@ -136,7 +136,7 @@ TEST_P(FreeModeTest, LeavesTheApartmentOnlyInCardMode) {
   EXPECT_EQ(EngineState.DriverMode, vod::DriverMode::Soft);
   EXPECT_FALSE(EngineState.CardFilter);
   EXPECT_FALSE(EngineState.Graph);
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   EXPECT_EQ(GetMediaLengthRm(), 0);
 }
 
@@ -148,7 +148,7 @@ TEST_F(LifecycleTest, ACardCreationAnsweringSFalseLeavesSoftModeAndAnEmptySlot) 
   World().InstallCard();
   World().FailCreation(vod::clsid::CardFilter, S_FALSE);
   const std::size_t before = platform::LiveObjectCount();
-  EXPECT_EQ(InitDriverRm(), 1);
+  EXPECT_EQ(InitDriverRm(), VOD_INIT_SOFT);
   EXPECT_EQ(EngineState.DriverMode, vod::DriverMode::Soft);
   EXPECT_FALSE(EngineState.CardFilter);
   FreeDriverRm();

@@ -64,11 +64,11 @@ TEST_P(BadPathTest, GivesMinus100AndLeavesThePlayingMediaPlaying) {
   const std::string path = PathFor(GetParam());
   Journal().Clear();
 
-  EXPECT_EQ(OpenFileRm(GetParam() == BadPath::Null ? nullptr : path.c_str(), 3), -100);
+  EXPECT_EQ(OpenFileRm(GetParam() == BadPath::Null ? nullptr : path.c_str(), VOD_MPEG_CARD_PCM), VOD_NO_SUCH_FILE);
   EXPECT_EQ(EngineState.Graph.Get(), playing);
-  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
   EXPECT_EQ(GetMediaLengthRm(), length);
-  EXPECT_EQ(EngineState.MpegOutputMode, 1);
+  EXPECT_EQ(EngineState.MpegOutputMode, VOD_MPEG_CARD_DIRECT);
   EXPECT_FALSE(Journal().Contains("Stop"));
   EXPECT_TRUE(EntriesWith("CoCreateInstance").empty());
 }
@@ -118,7 +118,7 @@ TEST_F(OpenCloseTest, ShortFilesAndUnusualNamesOpenAsTheirKind) {
     Journal().Clear();
     EXPECT_EQ(OpenFileRm(c.path.c_str(), 1), 0);
     EXPECT_EQ(EngineState.CurrentKind, c.kind);
-    EXPECT_EQ(GetMediaStateRm(), 0);
+    EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
     EXPECT_EQ(EntriesWith(".Load(\"" + c.path + "\") = S_OK").size(), 1u);
   }
 }
@@ -161,16 +161,17 @@ TEST_P(DispatchTest, RunsTheRecipeOfKindAndMode) {
 // Each recipe is recognised by the filters only it puts into the graph.
 const DispatchCase kDispatchCases[] = {
     // MPEG program streams: in Soft mode always the software recipe, whatever the mode.
-    {".vob", false, 1, vod::MediaKind::Vob, {clsid::PrimaryFileSource, clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
+    {".vob", false, VOD_MPEG_CARD_DIRECT, vod::MediaKind::Vob,
+     {clsid::PrimaryFileSource, clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
      {clsid::CardSplitter, clsid::CardFilter, clsid::SecondaryFileSource}},
-    {".mpg", false, 3, vod::MediaKind::Mpg, {clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
+    {".mpg", false, VOD_MPEG_CARD_PCM, vod::MediaKind::Mpg, {clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
      {clsid::CardSplitter, clsid::CardFilter, clsid::PcmSwapper}},
-    {".dat", false, 4, vod::MediaKind::Dat, {clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
-     {clsid::CardFilter, clsid::SecondaryFileSource}},
-    {".bin", false, 2, vod::MediaKind::Other, {clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
+    {".dat", false, VOD_MPEG_CARD_DIRECTSOUND, vod::MediaKind::Dat,
+     {clsid::MainConceptDemux, clsid::ElecardVideoDecoder}, {clsid::CardFilter, clsid::SecondaryFileSource}},
+    {".bin", false, VOD_MPEG_CARD_PREVIEW, vod::MediaKind::Other, {clsid::MainConceptDemux, clsid::ElecardVideoDecoder},
      {clsid::CardSplitter, clsid::CardFilter}},
-    // On the card, by output mode; anything outside 1 to 4 runs mode 1.
-    {".vob", true, 1, vod::MediaKind::Vob, {clsid::CardSplitter, clsid::CardFilter},
+    // On the card, by output mode; anything outside the four modes runs VOD_MPEG_CARD_DIRECT.
+    {".vob", true, VOD_MPEG_CARD_DIRECT, vod::MediaKind::Vob, {clsid::CardSplitter, clsid::CardFilter},
      {clsid::InfTee, clsid::ElecardVideoDecoder, clsid::MainConceptDemux}},
     {".vob", true, 0, vod::MediaKind::Vob, {clsid::CardSplitter, clsid::CardFilter},
      {clsid::InfTee, clsid::ElecardVideoDecoder, clsid::MainConceptDemux}},
@@ -178,12 +179,12 @@ const DispatchCase kDispatchCases[] = {
      {clsid::InfTee, clsid::ElecardVideoDecoder, clsid::MainConceptDemux}},
     {".dat", true, -1, vod::MediaKind::Dat, {clsid::CardSplitter, clsid::CardFilter},
      {clsid::InfTee, clsid::ElecardVideoDecoder, clsid::MainConceptDemux}},
-    {".mpg", true, 2, vod::MediaKind::Mpg, {clsid::CardSplitter, clsid::CardFilter, clsid::InfTee},
+    {".mpg", true, VOD_MPEG_CARD_PREVIEW, vod::MediaKind::Mpg, {clsid::CardSplitter, clsid::CardFilter, clsid::InfTee},
      {clsid::MainConceptDemux}},
-    {".vob", true, 3, vod::MediaKind::Vob,
+    {".vob", true, VOD_MPEG_CARD_PCM, vod::MediaKind::Vob,
      {clsid::SecondaryFileSource, clsid::MainConceptDemux, clsid::CardFilter, clsid::PcmSwapper},
      {clsid::CardSplitter, clsid::DSoundRender}},
-    {".bin", true, 4, vod::MediaKind::Other,
+    {".bin", true, VOD_MPEG_CARD_DIRECTSOUND, vod::MediaKind::Other,
      {clsid::SecondaryFileSource, clsid::MainConceptDemux, clsid::CardFilter, clsid::DSoundRender},
      {clsid::CardSplitter, clsid::PcmSwapper}},
     // Windows Media, RealMedia and Matroska play in software in both modes; the card stays out.
@@ -255,10 +256,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ClockSequence{"SoftMode3ThenOthers",
                       false,
-                      {{".mpg", 3, true}, {".mp3", 1, true}, {".avi", 2, true}, {".vob", 1, false}, {".mp3", 4, false}}},
-        ClockSequence{"CardMode4ThenMp3", true, {{".vob", 4, true}, {".mp3", 1, true}, {".wav", 1, true}}},
-        ClockSequence{"CardModesWithoutClock", true, {{".vob", 0, false}, {".mpg", 5, false}, {".dat", -1, false},
-                                                      {".vob", 1, false}, {".vob", 2, false}, {".mkv", 1, false}}},
+                      {{".mpg", VOD_MPEG_CARD_PCM, true},
+                       {".mp3", VOD_MPEG_CARD_DIRECT, true},
+                       {".avi", VOD_MPEG_CARD_PREVIEW, true},
+                       {".vob", VOD_MPEG_CARD_DIRECT, false},
+                       {".mp3", VOD_MPEG_CARD_DIRECTSOUND, false}}},
+        ClockSequence{"CardMode4ThenMp3",
+                      true,
+                      {{".vob", VOD_MPEG_CARD_DIRECTSOUND, true},
+                       {".mp3", VOD_MPEG_CARD_DIRECT, true},
+                       {".wav", VOD_MPEG_CARD_DIRECT, true}}},
+        ClockSequence{"CardModesWithoutClock",
+                      true,
+                      {{".vob", 0, false},
+                       {".mpg", 5, false},
+                       {".dat", -1, false},
+                       {".vob", VOD_MPEG_CARD_DIRECT, false},
+                       {".vob", VOD_MPEG_CARD_PREVIEW, false},
+                       {".mkv", VOD_MPEG_CARD_DIRECT, false}}},
         ClockSequence{"CardVideo", true, {{".avi", 1, true}, {".divx", 1, true}, {".wmv", 1, false}}},
         ClockSequence{"SoftVideo", false, {{".avi", 1, false}, {".divx", 1, false}}}),
     [](const testing::TestParamInfo<ClockSequence>& info) { return std::string(info.param.name); });
@@ -284,9 +299,9 @@ TEST_P(ClockFaultTest, SoundsTheLongToneAndStillSucceeds) {
       break;
   }
   Journal().Clear();
-  EXPECT_EQ(OpenFileRm(MediaFile("clock.vob").c_str(), 3), 0);
+  EXPECT_EQ(OpenFileRm(MediaFile("clock.vob").c_str(), VOD_MPEG_CARD_PCM), 0);
   EXPECT_EQ(Journal().Matching("Beep"), std::vector<std::string>{"Beep(2000, 1000)"});
-  EXPECT_EQ(GetMediaStateRm(), 0);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
 }
 
 std::string ClockFaultName(const testing::TestParamInfo<ClockFault>& info) {
@@ -349,7 +364,7 @@ TEST_F(OpenCloseTest, AFailedRecipeClosesThePreviousMediaAndKeepsItsPartialGraph
   World().FailCreation(clsid::ElecardVideoDecoder);
 
   EXPECT_EQ(OpenFileRm(MediaFile("second.vob").c_str(), 1), -411);
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   EXPECT_EQ(GetMediaLengthRm(), 0);
   ASSERT_TRUE(EngineState.Graph);
   EXPECT_TRUE(Graph().HasClass(clsid::MainConceptDemux));
@@ -374,7 +389,7 @@ TEST_F(OpenCloseTest, ACardThatCannotBeCreatedAgainLeavesTheEngineInSoftMode) {
   World().InstallCard();
   OpenMedia(".vob");
   EXPECT_EQ(EngineState.DriverMode, vod::DriverMode::Soft);
-  EXPECT_EQ(InitDriverRm(), 0);
+  EXPECT_EQ(InitDriverRm(), VOD_INIT_CARD);
 }
 
 TEST_F(OpenCloseTest, EveryCardOpenCreatesAFreshCard) {
@@ -417,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(KindsAndModes, LeakAuditTest, testing::ValuesIn(kDispat
 
 TEST_F(OpenCloseTest, CloseStopsDetachesTheCardAndRemovesTheRest) {
   StartEngine(true);
-  OpenMedia(".vob", 1);
+  OpenMedia(".vob", VOD_MPEG_CARD_DIRECT);
   PlayFileRm();
   const std::string card = GraphNameOf(clsid::CardFilter);
   auto upstream_of = [&](const std::string& pin) {
@@ -448,16 +463,16 @@ TEST_F(OpenCloseTest, CloseStopsDetachesTheCardAndRemovesTheRest) {
   EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + expected_start.size()), expected_start);
   EXPECT_EQ(Journal().Matching("RemoveFilter").size(), others.size() + 1);
   for (const std::string& removal : others) EXPECT_TRUE(Journal().Contains(removal)) << removal;
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   EXPECT_EQ(CloseFileRm(), 0);
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
 }
 
 TEST_F(OpenCloseTest, CloseRemovesTheFiltersInTheGraphsEnumerationOrder) {
   World().SetMonitors({{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}});
   StartEngine(true);
   WatchInHostWindow();
-  OpenMedia(".vob", 2);
+  OpenMedia(".vob", VOD_MPEG_CARD_PREVIEW);
   const std::string card = GraphNameOf(clsid::CardFilter);
   std::vector<std::string> expected;
   vod::ComPtr<IEnumFilters> filters;

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "graph/catalogue.h"
+#include "vodengine.h"
 
 namespace engine_test::sequences {
 
 namespace {
 
 constexpr REFERENCE_TIME kUnitsPerMs = 10000;
-constexpr std::int32_t kReady = 0, kPlaying = 1, kPaused = 2, kStopped = 3, kFinished = 4, kClosed = 5;
 
 const char* FaultKindName(FaultKind kind) {
   switch (kind) {
@@ -151,19 +151,19 @@ bool Model::ClockInstallable() const {
 
 Recipe Model::Dispatch(int kind, bool card, std::int32_t mode) const {
   switch (kind) {
-    case 0: case 1: case 2: case 3:
+    case VOD_KIND_OTHER: case VOD_KIND_VOB: case VOD_KIND_MPG: case VOD_KIND_DAT:
       if (!card) return Recipe::MpegSoft;
       switch (mode) {
-        case 2: return Recipe::MpegCardPreview;
-        case 3: return Recipe::MpegCardPcm;
-        case 4: return Recipe::MpegCardDirectSound;
+        case VOD_MPEG_CARD_PREVIEW: return Recipe::MpegCardPreview;
+        case VOD_MPEG_CARD_PCM: return Recipe::MpegCardPcm;
+        case VOD_MPEG_CARD_DIRECTSOUND: return Recipe::MpegCardDirectSound;
         default: return Recipe::MpegCardDirect;
       }
-    case 4: return Recipe::WmvSoft;
-    case 5: case 9: return card ? Recipe::AviCard : Recipe::AviSoft;
-    case 6: return card ? Recipe::WavCard : Recipe::WavSoft;
-    case 7: return card ? Recipe::Mp3Card : Recipe::Mp3Soft;
-    case 8: return Recipe::RealSoft;
+    case VOD_KIND_WMV: return Recipe::WmvSoft;
+    case VOD_KIND_AVI: case VOD_KIND_DIVX: return card ? Recipe::AviCard : Recipe::AviSoft;
+    case VOD_KIND_WAV: return card ? Recipe::WavCard : Recipe::WavSoft;
+    case VOD_KIND_MP3: return card ? Recipe::Mp3Card : Recipe::Mp3Soft;
+    case VOD_KIND_RM: return Recipe::RealSoft;
     default: return Recipe::MkvSoft;
   }
 }
@@ -266,7 +266,7 @@ const std::set<std::int32_t>& Model::Codes(Recipe recipe) {
 
 void Model::Close() {
   length_ = 0;
-  state_ = kClosed;
+  state_ = VOD_STATE_CLOSED;
   graph_ = GraphKind::None;
 }
 
@@ -275,9 +275,10 @@ void Model::SelectChannel(std::int32_t channel) {
     if (devices_) devices_->push_back(call);
   };
   if (tracks_ < 2) {
-    // Codes 0, 1, 2 reach the devices as modes 1, 2, 0; the card takes no other code, the selector mode 0.
-    const std::int32_t mode = channel == 0 ? 1 : channel == 1 ? 2 : 0;
-    const bool known_code = channel >= 0 && channel <= 2;
+    // Both, left and right reach the devices as modes 1, 2, 0; the card takes no other code, the selector
+    // mode 0.
+    const std::int32_t mode = channel == VOD_CHANNEL_BOTH ? 1 : channel == VOD_CHANNEL_LEFT ? 2 : 0;
+    const bool known_code = channel == VOD_CHANNEL_BOTH || channel == VOD_CHANNEL_LEFT || channel == VOD_CHANNEL_RIGHT;
     if (card_filter_) {
       if (world_.card_audio_mode && known_code) device("SetAudioMode(" + std::to_string(mode) + ")");
     } else if (graph_ == GraphKind::Partial) {
@@ -317,10 +318,10 @@ std::int32_t Model::MediaState(REFERENCE_TIME now) {
   const std::int32_t margin = std::min(1000, length_ / 2);
   const bool at_end = position >= length_ - margin;
   if (clock_.run == Clock::Run::Running) {
-    state_ = at_end ? kFinished : kPlaying;
+    state_ = at_end ? VOD_STATE_FINISHED : VOD_STATE_PLAYING;
     if (at_end) clock_.Enter(Clock::Run::Stopped, now);
   } else if (clock_.run == Clock::Run::Stopped && at_end) {
-    state_ = kFinished;
+    state_ = VOD_STATE_FINISHED;
   }
   return state_;
 }
@@ -340,7 +341,7 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
   switch (call.op) {
     case Op::Init:
       if (world_.multithreaded) {
-        result = -1;
+        result = VOD_INIT_COM_FAILED;
         break;
       }
       ++apartment_;
@@ -349,11 +350,11 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
       tracks_ = 0;
       volume_ = 100;
       length_ = 0;
-      channel_ = 0;
-      state_ = kClosed;
+      channel_ = VOD_CHANNEL_BOTH;
+      state_ = VOD_STATE_CLOSED;
       card_filter_ = CardCreatable();
       card_mode_ = card_filter_;
-      result = card_mode_ ? 0 : 1;
+      result = card_mode_ ? VOD_INIT_CARD : VOD_INIT_SOFT;
       break;
     case Op::Free:
       Close();
@@ -364,7 +365,7 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
       break;
     case Op::Open: {
       const PathEntry& entry = paths_[static_cast<std::size_t>(call.a)];
-      result = -100;
+      result = VOD_NO_SUCH_FILE;
       const bool target_gone = entry.link_to >= 0 && !paths_[static_cast<std::size_t>(entry.link_to)].readable;
       if (entry.null || !entry.readable || target_gone) break;
       result = 0;
@@ -374,7 +375,7 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
         card_filter_ = CardCreatable();
         card_mode_ = card_filter_;
       }
-      if (kind_ <= 3) mpeg_mode_ = call.b;
+      if (kind_ <= VOD_KIND_DAT) mpeg_mode_ = call.b;
       const Recipe recipe = Dispatch(kind_, card_mode_, call.b);
       const std::pair<Recipe, bool> key{recipe, handle_ != 0 && watch_};
       std::int32_t outcome = 0;
@@ -406,8 +407,9 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
         recipe_ = recipe;
         tracks_ = tracks_after;
         length_ = static_cast<std::int32_t>(world_.duration / kUnitsPerMs);
-        state_ = kReady;
-        const bool clock_rule = mpeg_mode_ == 3 || mpeg_mode_ == 4 || ((kind_ == 5 || kind_ == 9) && card_mode_);
+        state_ = VOD_STATE_READY;
+        const bool clock_rule = mpeg_mode_ == VOD_MPEG_CARD_PCM || mpeg_mode_ == VOD_MPEG_CARD_DIRECTSOUND ||
+                                ((kind_ == VOD_KIND_AVI || kind_ == VOD_KIND_DIVX) && card_mode_);
         if (clock_rule && !ClockInstallable()) beeps.push_back("Beep(2000, 1000)");
       } else {
         graph_ = apartment_ > 0 ? GraphKind::Partial : GraphKind::None;
@@ -423,20 +425,20 @@ std::vector<std::string> Model::Step(const Call& call, const Observation& seen, 
     case Op::Play:
       if (graph_ == GraphKind::None) break;
       clock_.Enter(Clock::Run::Running, now);
-      state_ = kPlaying;
+      state_ = VOD_STATE_PLAYING;
       SelectChannel(channel_);
       break;
     case Op::Pause:
       if (graph_ == GraphKind::None) break;
       clock_.Enter(Clock::Run::Paused, now);
-      state_ = kPaused;
+      state_ = VOD_STATE_PAUSED;
       break;
     case Op::Stop:
       if (graph_ == GraphKind::None) break;
       Seek(0, now);
       if (!seek_resyncs) beeps.push_back(seek_tone);
       clock_.Enter(Clock::Run::Stopped, now);
-      state_ = kStopped;
+      state_ = VOD_STATE_STOPPED;
       break;
     case Op::GetState:
       result = MediaState(now);

@@ -159,27 +159,27 @@ Harness::Harness() {
     paths_.push_back({label, false, std::move(path), false, "", 0, false, 0});
   };
   // Kinds by the name's first extension text in the order .MP3 .VOB .MPG .DAT .WMV .AVI .WAV .DIVX .RM
-  // .MKV, after the header signatures; shorter than 32 bytes is always the program stream kind 0.
-  media("clip.vob", 1);
-  media("clip.mpg", 2);
-  media("track.dat", 3);
-  media("show.wmv", 4);
-  media("film.avi", 5);
-  media("sound.wav", 6);
-  media("song.mp3", 7);
-  media("stream.rm", 8);
-  media("stream.rmvb", 8);
-  media("film.divx", 9);
-  media("film.mkv", 10);
-  media("unknown.xyz", 0);
-  media("MOVIE.MPEG", 0);
-  media("clip.AVI.mp3", 7);
-  media("x.mpg.avi", 2);
-  media("tiny.mp3", 0, "", 10);
-  media("wave-inside.avi", 6, std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
-  media("disc.vob/clip.avi", 1);
+  // .MKV, after the header signatures; shorter than 32 bytes is always VOD_KIND_OTHER.
+  media("clip.vob", VOD_KIND_VOB);
+  media("clip.mpg", VOD_KIND_MPG);
+  media("track.dat", VOD_KIND_DAT);
+  media("show.wmv", VOD_KIND_WMV);
+  media("film.avi", VOD_KIND_AVI);
+  media("sound.wav", VOD_KIND_WAV);
+  media("song.mp3", VOD_KIND_MP3);
+  media("stream.rm", VOD_KIND_RM);
+  media("stream.rmvb", VOD_KIND_RM);
+  media("film.divx", VOD_KIND_DIVX);
+  media("film.mkv", VOD_KIND_MKV);
+  media("unknown.xyz", VOD_KIND_OTHER);
+  media("MOVIE.MPEG", VOD_KIND_OTHER);
+  media("clip.AVI.mp3", VOD_KIND_MP3);
+  media("x.mpg.avi", VOD_KIND_MPG);
+  media("tiny.mp3", VOD_KIND_OTHER, "", 10);
+  media("wave-inside.avi", VOD_KIND_WAV, std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+  media("disc.vob/clip.avi", VOD_KIND_VOB);
   const auto film = std::find_if(paths_.begin(), paths_.end(), [](const PathEntry& e) { return e.label == "film.mkv"; });
-  paths_.push_back({"link.mkv -> film.mkv", false, folder_ + "/link.mkv", false, "", 0, true, 10,
+  paths_.push_back({"link.mkv -> film.mkv", false, folder_ + "/link.mkv", false, "", 0, true, VOD_KIND_MKV,
                     static_cast<int>(film - paths_.begin())});
   paths_.push_back({"null pointer", true, "", false, "", 0, false, 0});
   hostile("empty", "");
@@ -449,8 +449,9 @@ Harness::Outcome Harness::Run(const WorldPlan& plan, const std::vector<Call>& gi
       seen.live_objects = static_cast<long>(platform::LiveObjectCount()) - static_cast<long>(baseline);
 
     outcome.trace.push_back(CallText(call) + " -> " + std::to_string(seen.result));
-    if (call.op == Op::Open) ++(seen.result == 0 ? tally_.opened : seen.result == -100 ? tally_.refused : tally_.failed);
-    if (call.op == Op::GetState && seen.result == 4) ++tally_.finished;
+    if (call.op == Op::Open)
+      ++(seen.result == 0 ? tally_.opened : seen.result == VOD_NO_SUCH_FILE ? tally_.refused : tally_.failed);
+    if (call.op == Op::GetState && seen.result == VOD_STATE_FINISHED) ++tally_.finished;
     if (call.op == Op::SelectChannel && seen.tracks >= 2) ++tally_.track_choices;
     std::vector<std::string> divergences = model.Step(call, seen, world.Time());
     if (!divergences.empty()) {

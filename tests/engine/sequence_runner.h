@@ -54,7 +54,7 @@ class Harness {
   // What the runs so far reached, to show that a run covers more than the easy paths.
   struct Tally {
     std::size_t opened = 0;         // OpenFileRm gave 0
-    std::size_t refused = 0;        // gave -100
+    std::size_t refused = 0;        // gave VOD_NO_SUCH_FILE
     std::size_t failed = 0;         // gave a recipe's code
     std::size_t finished = 0;       // GetMediaStateRm reported Finished
     std::size_t track_choices = 0;  // SelectAudioChannelRm with two or more tracks counted

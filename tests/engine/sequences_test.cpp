@@ -34,7 +34,7 @@ TEST(ModelSequences, TheEngineAgreesWithTheModelOnRandomWorlds) {
                                           world ? std::optional<std::size_t>(*world) : std::nullopt, std::cout);
   std::cout << "seed " << figures.seed << ": " << figures.calls << " calls on " << figures.worlds << " worlds in "
             << figures.seconds << " s, " << figures.divergent_worlds << " divergent world(s); opens: "
-            << figures.reached.opened << " built, " << figures.reached.refused << " refused (-100), "
+            << figures.reached.opened << " built, " << figures.reached.refused << " refused (VOD_NO_SUCH_FILE), "
             << figures.reached.failed << " failed with a recipe's code; " << figures.reached.finished
             << " polls reported Finished; " << figures.reached.track_choices << " track choices\n";
   EXPECT_EQ(figures.divergent_worlds, 0u) << figures.first_report;

@@ -57,19 +57,20 @@ TEST_P(PollTest, ReportsTheStateAndStopsTheGraphWithinTheLastSecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, PollTest,
-    testing::Values(PollCase{"RunningBeforeTheMargin", 10'000, 8'999, Transport::Play, 1, false},
-                    PollCase{"RunningAtTheMargin", 10'000, 9'000, Transport::Play, 4, true},
-                    PollCase{"RunningAtTheEnd", 10'000, 12'000, Transport::Play, 4, true},
-                    PollCase{"PausedNearTheEnd", 10'000, 9'500, Transport::Pause, 2, false},
-                    PollCase{"RunningAtTheStart", 10'000, 0, Transport::Play, 1, false},
+    testing::Values(PollCase{"RunningBeforeTheMargin", 10'000, 8'999, Transport::Play, VOD_STATE_PLAYING, false},
+                    PollCase{"RunningAtTheMargin", 10'000, 9'000, Transport::Play, VOD_STATE_FINISHED, true},
+                    PollCase{"RunningAtTheEnd", 10'000, 12'000, Transport::Play, VOD_STATE_FINISHED, true},
+                    PollCase{"PausedNearTheEnd", 10'000, 9'500, Transport::Pause, VOD_STATE_PAUSED, false},
+                    PollCase{"RunningAtTheStart", 10'000, 0, Transport::Play, VOD_STATE_PLAYING, false},
                     // Up to two seconds the margin is half the length; beyond, the full second.
-                    PollCase{"ShortMediaRunningAtTheStart", 500, 0, Transport::Play, 1, false},
-                    PollCase{"ShortMediaBeforeItsHalf", 500, 249, Transport::Play, 1, false},
-                    PollCase{"ShortMediaAtItsHalf", 500, 250, Transport::Play, 4, true},
-                    PollCase{"TwoSecondsBeforeTheMargin", 2'000, 999, Transport::Play, 1, false},
-                    PollCase{"TwoSecondsAtTheMargin", 2'000, 1'000, Transport::Play, 4, true},
-                    PollCase{"OverTwoSecondsBeforeTheFullMargin", 2'100, 1'099, Transport::Play, 1, false},
-                    PollCase{"OverTwoSecondsAtTheFullMargin", 2'100, 1'100, Transport::Play, 4, true}),
+                    PollCase{"ShortMediaRunningAtTheStart", 500, 0, Transport::Play, VOD_STATE_PLAYING, false},
+                    PollCase{"ShortMediaBeforeItsHalf", 500, 249, Transport::Play, VOD_STATE_PLAYING, false},
+                    PollCase{"ShortMediaAtItsHalf", 500, 250, Transport::Play, VOD_STATE_FINISHED, true},
+                    PollCase{"TwoSecondsBeforeTheMargin", 2'000, 999, Transport::Play, VOD_STATE_PLAYING, false},
+                    PollCase{"TwoSecondsAtTheMargin", 2'000, 1'000, Transport::Play, VOD_STATE_FINISHED, true},
+                    PollCase{"OverTwoSecondsBeforeTheFullMargin", 2'100, 1'099, Transport::Play, VOD_STATE_PLAYING,
+                             false},
+                    PollCase{"OverTwoSecondsAtTheFullMargin", 2'100, 1'100, Transport::Play, VOD_STATE_FINISHED, true}),
     [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, AGraphStoppedPastTheMarginIsFinishedAndOneStoppedBeforeItKeepsItsState) {
@@ -77,41 +78,41 @@ TEST_F(TransportTest, AGraphStoppedPastTheMarginIsFinishedAndOneStoppedBeforeItK
   PlayFileRm();
   AdvanceMs(9'200);
   EngineState.MediaControl->Stop();
-  EXPECT_EQ(GetMediaStateRm(), 4);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_FINISHED);
 
   StopFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 3);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
   EXPECT_EQ(GetPositionRm(), 0);
 }
 
 // Half a second is shorter than the margin itself: its start must not be taken for its end.
 TEST_F(TransportTest, MediaShorterThanTheMarginIsNotFinishedBeforeItHasPlayed) {
   OpenMediaOfLength(500);
-  EXPECT_EQ(GetMediaStateRm(), 0);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
   StopFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 3);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
 
   PlayFileRm();
   AdvanceMs(100);
   Journal().Clear();
-  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
   EXPECT_FALSE(Journal().Contains("Stop"));
   AdvanceMs(200);
-  EXPECT_EQ(GetMediaStateRm(), 4);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_FINISHED);
   EXPECT_TRUE(Journal().Contains("Stop"));
 
   StopFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 3);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
 }
 
 TEST_F(TransportTest, AGraphRunOutsideTheExportsIsReportedPlayingAndOnePausedOutsideKeepsTheState) {
   OpenMediaOfLength(10'000);
   EngineState.MediaControl->Run();
-  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
 
   EngineState.MediaControl->Pause();
   AdvanceMs(9'500);
-  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
 }
 
 TEST_F(TransportTest, WithoutALengthThePollReportsTheStoredState) {
@@ -119,24 +120,24 @@ TEST_F(TransportTest, WithoutALengthThePollReportsTheStoredState) {
   PlayFileRm();
   AdvanceMs(5'000);
   Journal().Clear();
-  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
   EXPECT_TRUE(Journal().Entries().empty());
 }
 
 TEST_F(TransportTest, ACycleMovesThroughTheStates) {
   OpenMediaOfLength(10'000);
-  EXPECT_EQ(GetMediaStateRm(), 0);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
   PlayFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 1);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
   PauseFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 2);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PAUSED);
   PlayFileRm();
   AdvanceMs(9'999);
-  EXPECT_EQ(GetMediaStateRm(), 4);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_FINISHED);
   StopFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 3);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
   CloseFileRm();
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
 }
 
 TEST_F(TransportTest, TransportWithNothingOpenChangesNothing) {
@@ -145,7 +146,7 @@ TEST_F(TransportTest, TransportWithNothingOpenChangesNothing) {
   EXPECT_EQ(PlayFileRm(), 0);
   EXPECT_EQ(PauseFileRm(), 0);
   EXPECT_EQ(StopFileRm(), 0);
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   EXPECT_EQ(GetPositionRm(), 0);
   EXPECT_TRUE(Journal().Entries().empty());
 }
@@ -297,9 +298,9 @@ TEST_P(PositionAnswerTest, OnlyAnAnswerOfSOkGivesThePosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PositionAnswerTest,
-                         testing::Values(PositionAnswerCase{"SOk", S_OK, 9'500, 4},
-                                         PositionAnswerCase{"SFalse", S_FALSE, 0, 1},
-                                         PositionAnswerCase{"Failure", E_FAIL, 0, 1}),
+                         testing::Values(PositionAnswerCase{"SOk", S_OK, 9'500, VOD_STATE_FINISHED},
+                                         PositionAnswerCase{"SFalse", S_FALSE, 0, VOD_STATE_PLAYING},
+                                         PositionAnswerCase{"Failure", E_FAIL, 0, VOD_STATE_PLAYING}),
                          [](const testing::TestParamInfo<PositionAnswerCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -342,7 +343,7 @@ TEST_F(TransportTest, StopRewindsBeforeItStops) {
   Journal().Clear();
   EXPECT_EQ(StopFileRm(), 0);
   EXPECT_EQ(Journal().Entries(), (std::vector<std::string>{"SetPositions 0 1 0 0", "SyncUsingStreamOffset -1", "Stop"}));
-  EXPECT_EQ(GetMediaStateRm(), 3);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
   EXPECT_EQ(GetPositionRm(), 0);
 }
 

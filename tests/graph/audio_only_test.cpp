@@ -168,7 +168,7 @@ TEST_F(AudioOnlyGraphs, Mp3SoftOpensSilentlyWhenTheDecoderRefuses) {
   const auto graph = Graph();
   EXPECT_TRUE(graph.HasClass(classes::AudioDecoderFilter));
   EXPECT_FALSE(graph.HasClass(classes::DSoundRender)) << graph.Text();
-  EXPECT_EQ(GetMediaStateRm(), 0);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_READY);
   ExpectCloseReleasesEverything();
 }
 

@@ -213,7 +213,7 @@ TEST_F(AviGraphs, CardPreviewThatFailsStopsBeforeTheCardJoins) {
   ASSERT_EQ(Open("film.avi"), -414);
   const auto graph = Graph();
   EXPECT_FALSE(graph.HasClass(classes::CardFilter)) << graph.Text();
-  EXPECT_EQ(GetMediaStateRm(), 5);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   ExpectCloseReleasesEverything();
 }
 

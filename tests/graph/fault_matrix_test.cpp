@@ -394,14 +394,15 @@ void TwoMatroskaTracks(sim::World& w) { mpeg_test::SetAudioOutputs(w, classes::M
 // Every recipe in every mode that runs it, in the world where it takes the most steps: a host window
 // with watch mode on and two monitors, with one and with two audio tracks where the count decides.
 const Recipe kRecipes[] = {
-    {"MpegSoft", Mode::Soft, "movie.vob", 1, &kMpegSoft},
-    {"MpegSoftTwoTracks", Mode::Soft, "movie.vob", 1, &kMpegSoft, TwoMpegTracks},
-    {"MpegCardDirect", Mode::Card, "movie.vob", 1, &kMpegCardDirect},
-    {"MpegCardPreview", Mode::Card, "movie.vob", 2, &kMpegCardPreview},
-    {"MpegCardPcm", Mode::Card, "movie.vob", 3, &kMpegCardPcm},
-    {"MpegCardPcmTwoTracks", Mode::Card, "movie.vob", 3, &kMpegCardPcm, TwoMpegTracks},
-    {"MpegCardDirectSound", Mode::Card, "movie.vob", 4, &kMpegCardDirectSound},
-    {"MpegCardDirectSoundTwoTracks", Mode::Card, "movie.vob", 4, &kMpegCardDirectSound, TwoMpegTracks},
+    {"MpegSoft", Mode::Soft, "movie.vob", VOD_MPEG_CARD_DIRECT, &kMpegSoft},
+    {"MpegSoftTwoTracks", Mode::Soft, "movie.vob", VOD_MPEG_CARD_DIRECT, &kMpegSoft, TwoMpegTracks},
+    {"MpegCardDirect", Mode::Card, "movie.vob", VOD_MPEG_CARD_DIRECT, &kMpegCardDirect},
+    {"MpegCardPreview", Mode::Card, "movie.vob", VOD_MPEG_CARD_PREVIEW, &kMpegCardPreview},
+    {"MpegCardPcm", Mode::Card, "movie.vob", VOD_MPEG_CARD_PCM, &kMpegCardPcm},
+    {"MpegCardPcmTwoTracks", Mode::Card, "movie.vob", VOD_MPEG_CARD_PCM, &kMpegCardPcm, TwoMpegTracks},
+    {"MpegCardDirectSound", Mode::Card, "movie.vob", VOD_MPEG_CARD_DIRECTSOUND, &kMpegCardDirectSound},
+    {"MpegCardDirectSoundTwoTracks", Mode::Card, "movie.vob", VOD_MPEG_CARD_DIRECTSOUND, &kMpegCardDirectSound,
+     TwoMpegTracks},
     {"Mp3Card", Mode::Card, "song.mp3", 1, &kMp3Card},
     {"Mp3Soft", Mode::Soft, "song.mp3", 1, &kMp3Soft},
     {"WavCard", Mode::Card, "tone.wav", 1, &kWavCard},
@@ -480,7 +481,7 @@ class FaultMatrix : public RecipeTest, public ::testing::WithParamInterface<Reci
     const std::vector<std::string> started = platform::LiveObjectKinds();
     const std::int32_t code = OpenRecipeFile();
     EXPECT_EQ(code, expected) << Graph().Text();
-    EXPECT_EQ(GetMediaStateRm(), code < 0 ? 5 : 0);
+    EXPECT_EQ(GetMediaStateRm(), code < 0 ? VOD_STATE_CLOSED : VOD_STATE_READY);
     ExpectTabled(code);
     const bool lost_card = GetParam().mode == Mode::Card && vod::EngineState.DriverMode != vod::DriverMode::Card;
     platform::TheStepFaults().Clear();

@@ -17,11 +17,6 @@ using recipe_test::Refuse;
 using recipe_test::RemovePin;
 using recipe_test::RenamePin;
 
-constexpr int kDirect = 1;
-constexpr int kPreview = 2;
-constexpr int kPcm = 3;
-constexpr int kDirectSound = 4;
-
 // World changes the tables share.
 // Without a graph manager nothing can be joined: the first connection fails.
 void NoGraphManager(sim::World& w) { w.Remove(classes::FilterGraph); }
@@ -114,7 +109,7 @@ const CodeCase kDirectCodes[] = {
 };
 
 class MpegCardDirectCodes : public MpegCodes {};
-TEST_P(MpegCardDirectCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kDirect); }
+TEST_P(MpegCardDirectCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, VOD_MPEG_CARD_DIRECT); }
 INSTANTIATE_TEST_SUITE_P(Steps, MpegCardDirectCodes, testing::ValuesIn(kDirectCodes), recipe_test::CaseName);
 
 const CodeCase kPreviewCodes[] = {
@@ -205,7 +200,7 @@ const CodeCase kPreviewCodes[] = {
 };
 
 class MpegCardPreviewCodes : public MpegCodes {};
-TEST_P(MpegCardPreviewCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kPreview); }
+TEST_P(MpegCardPreviewCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, VOD_MPEG_CARD_PREVIEW); }
 INSTANTIATE_TEST_SUITE_P(Steps, MpegCardPreviewCodes, testing::ValuesIn(kPreviewCodes), recipe_test::CaseName);
 
 const CodeCase kPcmCodes[] = {
@@ -247,7 +242,7 @@ const CodeCase kPcmCodes[] = {
 };
 
 class MpegCardPcmCodes : public MpegCodes {};
-TEST_P(MpegCardPcmCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kPcm); }
+TEST_P(MpegCardPcmCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, VOD_MPEG_CARD_PCM); }
 INSTANTIATE_TEST_SUITE_P(Steps, MpegCardPcmCodes, testing::ValuesIn(kPcmCodes), recipe_test::CaseName);
 
 const CodeCase kDirectSoundCodes[] = {
@@ -279,7 +274,9 @@ const CodeCase kDirectSoundCodes[] = {
 };
 
 class MpegCardDirectSoundCodes : public MpegCodes {};
-TEST_P(MpegCardDirectSoundCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Card, kDirectSound); }
+TEST_P(MpegCardDirectSoundCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) {
+  Run(Mode::Card, VOD_MPEG_CARD_DIRECTSOUND);
+}
 INSTANTIATE_TEST_SUITE_P(Steps, MpegCardDirectSoundCodes, testing::ValuesIn(kDirectSoundCodes), recipe_test::CaseName);
 
 // The card splitter fed from the file and feeding the card's audio: the part modes 1 and 2 share.
@@ -475,27 +472,27 @@ TEST_F(MpegCardTest, DirectWithoutTheCardFilterStopsBeforeReplacingTheGraph) {
 
 TEST_F(MpegCardTest, PreviewWithoutAShownWindowBuildsTheDirectGraph) {
   StartCard();
-  ASSERT_EQ(OpenMpeg(kDirect), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   const std::vector<std::string> direct = ConnectionsByClass(Graph());
   ASSERT_FALSE(direct.empty());
   CloseFileRm();
 
   SetVideoHandleRm(World().CreateHostWindow(640, 480));
   SetVideoWatchRm(0);
-  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_PREVIEW), 0);
   EXPECT_EQ(ConnectionsByClass(Graph()), direct);
   CloseFileRm();
 
   SetVideoHandleRm(nullptr);
   SetVideoWatchRm(1);
-  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_PREVIEW), 0);
   EXPECT_EQ(ConnectionsByClass(Graph()), direct);
   ExpectCloseReleasesEverything();
 }
 
 TEST_F(MpegCardTest, SplitterFeedsTheCardDirectly) {
   StartCard();
-  ASSERT_EQ(OpenMpeg(kDirect), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   const platform::GraphDescription graph = Graph();
   const std::string card = CardName();
   ASSERT_NE(card, "");
@@ -509,7 +506,7 @@ TEST_F(MpegCardTest, PreviewWithoutAnyTeeSendsTheVideoToTheCardOnly) {
   NoTees(World());
   StartCard();
   WatchInHostWindow();
-  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_PREVIEW), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_TRUE(graph.HasConnection("Track Switcher", "Video", CardName(), "Video In"));
   EXPECT_FALSE(graph.HasClass(classes::ElecardVideoDecoder));
@@ -520,7 +517,7 @@ TEST_F(MpegCardTest, PreviewWithoutAnyTeeSendsTheVideoToTheCardOnly) {
 TEST_F(MpegCardTest, PreviewCopiesTheVideoThroughTheTee) {
   StartCard();
   WatchInHostWindow();
-  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_PREVIEW), 0);
   const platform::GraphDescription graph = Graph();
   const std::string tee = NameOfClass(graph, classes::InfTee);
   const std::string decoder = NameOfClass(graph, classes::ElecardVideoDecoder);
@@ -539,7 +536,7 @@ TEST_F(MpegCardTest, PreviewTakesTheVideoRendererWhenVmr7RefusesTheConnection) {
   Refuse(World(), classes::VideoMixingRenderer, L"VMR Input0");
   StartCard();
   WatchInHostWindow();
-  ASSERT_EQ(OpenMpeg(kPreview), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_PREVIEW), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_EQ(graph.CountClass(classes::VideoMixingRenderer), 0);
   EXPECT_EQ(graph.CountClass(classes::VideoRenderer), 1);
@@ -563,7 +560,7 @@ class MpegCardStreamCount : public MpegTest, public testing::WithParamInterface<
 TEST_P(MpegCardStreamCount, TheSplittersStreamsAreTheTracks) {
   World().Filter(classes::CardSplitter).stream_select_count = GetParam().reported;
   Start(Mode::Card);
-  for (const int mpeg_mode : {kDirect, kPreview}) {
+  for (const int mpeg_mode : {VOD_MPEG_CARD_DIRECT, VOD_MPEG_CARD_PREVIEW}) {
     SCOPED_TRACE(mpeg_mode);
     vod::EngineState.AudioTrackCount = 9;
     ASSERT_EQ(OpenMpeg(mpeg_mode), 0);
@@ -596,13 +593,16 @@ TEST_P(MpegCardPreviews, PreviewFillsTheHostWindow) {
 
 std::string CardModeName(const testing::TestParamInfo<int>& info) { return "Mode" + std::to_string(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MpegCardPreviews, testing::Values(kPreview, kPcm, kDirectSound), CardModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardPreviews,
+                         testing::Values(VOD_MPEG_CARD_PREVIEW, VOD_MPEG_CARD_PCM, VOD_MPEG_CARD_DIRECTSOUND),
+                         CardModeName);
 
 TEST_F(MpegCardTest, NoRecipeAttachesASecondScreenWindow) {
   recipe_test::TwoMonitors(World());
   StartCard();
   WatchInHostWindow();
-  for (const int mpeg_mode : {kDirect, kPreview, kPcm, kDirectSound}) {
+  for (const int mpeg_mode :
+       {VOD_MPEG_CARD_DIRECT, VOD_MPEG_CARD_PREVIEW, VOD_MPEG_CARD_PCM, VOD_MPEG_CARD_DIRECTSOUND}) {
     SCOPED_TRACE(mpeg_mode);
     ASSERT_EQ(OpenMpeg(mpeg_mode), 0);
     EXPECT_FALSE(Graph().HasFilter("Second Video Window"));
@@ -662,7 +662,8 @@ TEST_P(MpegCardDemux, PreviewRunsFromTheTeesSecondOutput) {
   ExpectCloseReleasesEverything();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, MpegCardDemux, testing::Values(kPcm, kDirectSound), CardModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, MpegCardDemux, testing::Values(VOD_MPEG_CARD_PCM, VOD_MPEG_CARD_DIRECTSOUND),
+                         CardModeName);
 
 struct TrackOrderCase {
   const char* name;
@@ -690,14 +691,14 @@ TEST_P(MpegCardTrackOrder, ThreeTracksFeedTheSwitcherInTheModesOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MpegCardTrackOrder,
-                         testing::Values(TrackOrderCase{"Pcm", kPcm, {"Audio 3", "Audio 2", "Audio 1"}},
-                                         TrackOrderCase{
-                                             "DirectSound", kDirectSound, {"Audio 1", "Audio 2", "Audio 3"}}),
+                         testing::Values(TrackOrderCase{"Pcm", VOD_MPEG_CARD_PCM, {"Audio 3", "Audio 2", "Audio 1"}},
+                                         TrackOrderCase{"DirectSound", VOD_MPEG_CARD_DIRECTSOUND,
+                                                        {"Audio 1", "Audio 2", "Audio 3"}}),
                          RowName<TrackOrderCase>);
 
 TEST_F(MpegCardTest, OneTrackReachesTheCardAsSwappedPcm) {
   StartCard();
-  ASSERT_EQ(OpenMpeg(kPcm), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_PCM), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_FALSE(graph.HasFilter("Track Switcher"));
   EXPECT_EQ(OriginPin(graph, "Sigma_Pcm_Swapper", "Input", "MainConcept_Demultiplexer"), "Audio");
@@ -708,7 +709,7 @@ TEST_F(MpegCardTest, OneTrackReachesTheCardAsSwappedPcm) {
 
 TEST_F(MpegCardTest, DirectSoundTakesTheSoundAndTheCardOnlyThePicture) {
   StartCard();
-  ASSERT_EQ(OpenMpeg(kDirectSound), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECTSOUND), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_EQ(OriginPin(graph, "Default_DirectSound_Device", "Audio Input pin (rendered)", "MainConcept_Demultiplexer"),
             "Audio");

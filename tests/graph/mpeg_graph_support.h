@@ -141,7 +141,7 @@ class MpegCodes : public MpegTest, public testing::WithParamInterface<CodeCase> 
     const CodeCase& row = GetParam();
     if (mode == Mode::Card) World().InstallCard();
     row.change(World());
-    ASSERT_EQ(InitDriverRm(), mode == Mode::Card ? 0 : 1);
+    ASSERT_EQ(InitDriverRm(), mode == Mode::Card ? VOD_INIT_CARD : VOD_INIT_SOFT);
     const std::vector<std::string> alive = platform::LiveObjectKinds();
     if (row.watch) WatchInHostWindow();
     EXPECT_EQ(OpenMpeg(mpeg_mode), row.expected) << Graph().Text();

@@ -81,7 +81,7 @@ const CodeCase kSoftCodes[] = {
 
 class MpegSoftCodes : public MpegCodes {};
 
-TEST_P(MpegSoftCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Soft, 1); }
+TEST_P(MpegSoftCodes, EndsWithTheStepsCodeAndCloseReleasesEverything) { Run(Mode::Soft, VOD_MPEG_CARD_DIRECT); }
 
 INSTANTIATE_TEST_SUITE_P(Steps, MpegSoftCodes, testing::ValuesIn(kSoftCodes), recipe_test::CaseName);
 
@@ -182,7 +182,7 @@ TEST_P(MpegSoftTracks, AudioTrackCountAndTrackSwitcherFollowTheAudioOutputs) {
   }
   Start(Mode::Soft);
   vod::EngineState.AudioTrackCount = 7;
-  ASSERT_EQ(OpenMpeg(1), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   EXPECT_EQ(vod::EngineState.AudioTrackCount, c.outputs);
   const platform::GraphDescription graph = Graph();
   const platform::FilterDescription* switcher = graph.FindFilter("Track Switcher");
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, MpegSoftTracks, testing::ValuesIn(kTrackCases)
 
 TEST_F(MpegSoftTest, OneTrackRunsThroughTheAudioDecoderAndTheChannelSelector) {
   Start(Mode::Soft);
-  ASSERT_EQ(OpenMpeg(1), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_EQ(OriginPin(graph, "AudioDecoder", "In", "MainConcept_Demultiplexer"), "Audio");
   EXPECT_EQ(OriginPin(graph, "Track Switcher", "In", "AudioDecoder"), "Out");
@@ -215,7 +215,7 @@ TEST_F(MpegSoftTest, ThreeTracksFeedTheSwitcherLastOutputFirst) {
   const std::vector<std::string> inputs = InputPinNames(World(), classes::StreamSwitcher);
   ASSERT_GE(inputs.size(), 3u);
   Start(Mode::Soft);
-  ASSERT_EQ(OpenMpeg(1), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_EQ(OriginPin(graph, "Track Switcher", inputs[0], "MainConcept_Demultiplexer"), "Audio 3");
   EXPECT_EQ(OriginPin(graph, "Track Switcher", inputs[1], "MainConcept_Demultiplexer"), "Audio 2");
@@ -228,7 +228,7 @@ TEST_F(MpegSoftTest, ThreeTracksFeedTheSwitcherLastOutputFirst) {
 TEST_F(MpegSoftTest, AcceptsAnMpeg2StreamInput) {
   RenamePin(World(), classes::MainConceptDemux, L"Input", L"MPEG-2 Stream");
   Start(Mode::Soft);
-  ASSERT_EQ(OpenMpeg(1), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   EXPECT_TRUE(Graph().HasConnection("MPG_Source_0", "Output", "MainConcept_Demultiplexer", "MPEG-2 Stream"));
 }
 
@@ -263,7 +263,7 @@ TEST_P(MpegSoftWindows, TheWindowsTakeTheTeeOutputsInTurn) {
     WatchInHostWindow();
     SetVideoWatchRm(c.watch ? 1 : 0);
   }
-  ASSERT_EQ(OpenMpeg(1), 0);
+  ASSERT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), 0);
   const platform::GraphDescription graph = Graph();
   EXPECT_EQ(graph.HasFilter("First Video Window"), !first_feed.empty());
   EXPECT_EQ(graph.HasFilter("Second Video Window"), !second_feed.empty());
@@ -284,7 +284,7 @@ TEST_F(MpegSoftTest, AFailingFirstWindowStopsBeforeTheSecondWindowAndTheSound) {
   Start(Mode::Soft);
   WatchInHostWindow();
   vod::EngineState.AudioTrackCount = 5;
-  EXPECT_EQ(OpenMpeg(1), -414);
+  EXPECT_EQ(OpenMpeg(VOD_MPEG_CARD_DIRECT), -414);
   const platform::GraphDescription graph = Graph();
   EXPECT_TRUE(graph.HasFilter("First Video Window"));
   EXPECT_FALSE(graph.HasFilter("Second Video Window"));

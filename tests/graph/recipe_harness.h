@@ -112,7 +112,7 @@ class RecipeTest : public ::testing::Test {
   // it). What is alive then is the leak audit's baseline.
   void Start(Mode mode) {
     if (mode == Mode::Card && !World().IsInstalled(sim::classes::CardFilter)) World().InstallCard();
-    ASSERT_EQ(InitDriverRm(), mode == Mode::Card ? 0 : 1);
+    ASSERT_EQ(InitDriverRm(), mode == Mode::Card ? VOD_INIT_CARD : VOD_INIT_SOFT);
     baseline_ = platform::LiveObjectKinds();
   }
   // A host window with watch mode on, after Start.

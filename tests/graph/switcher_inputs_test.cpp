@@ -26,12 +26,12 @@ struct StageCase {
 void PrintTo(const StageCase& row, std::ostream* out) { *out << row.name; }
 
 const StageCase kStages[] = {
-    {"MpegSoft", Mode::Soft, "movie.vob", 1, classes::MainConceptDemux, "MainConcept_Demultiplexer",
+    {"MpegSoft", Mode::Soft, "movie.vob", VOD_MPEG_CARD_DIRECT, classes::MainConceptDemux, "MainConcept_Demultiplexer",
      {"Audio 3", "Audio 2", "Audio 1"}},
-    {"CardPcm", Mode::Card, "movie.vob", 3, classes::MainConceptDemux, "MainConcept_Demultiplexer",
+    {"CardPcm", Mode::Card, "movie.vob", VOD_MPEG_CARD_PCM, classes::MainConceptDemux, "MainConcept_Demultiplexer",
      {"Audio 3", "Audio 2", "Audio 1"}},
-    {"CardDirectSound", Mode::Card, "movie.vob", 4, classes::MainConceptDemux, "MainConcept_Demultiplexer",
-     {"Audio 1", "Audio 2", "Audio 3"}},
+    {"CardDirectSound", Mode::Card, "movie.vob", VOD_MPEG_CARD_DIRECTSOUND, classes::MainConceptDemux,
+     "MainConcept_Demultiplexer", {"Audio 1", "Audio 2", "Audio 3"}},
     {"Matroska", Mode::Soft, "clip.mkv", 1, classes::MatroskaSource, "MPG_Source_0",
      {"Audio 3", "Audio 2", "Audio 1"}},
 };

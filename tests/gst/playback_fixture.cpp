@@ -46,7 +46,7 @@ void Playback::SetUp() {
       << "no test media in " << VOD_MEDIA_DIR << "/real: run bash scripts/gen-media.sh " << VOD_MEDIA_DIR;
   std::filesystem::remove(capture_path_);
   std::filesystem::remove(picture_path_);
-  ASSERT_EQ(InitDriverRm(), 1);
+  ASSERT_EQ(InitDriverRm(), VOD_INIT_SOFT);
 }
 
 void Playback::TearDown() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "vodengine.h"
 #include "wav_analysis.h"
 
 namespace gsttest {
@@ -27,7 +28,7 @@ class Playback : public testing::Test {
   void TearDown() override;
 
   // Opens `name` and checks the result; the engine's tone and state need the host's thread only.
-  int Open(const std::string& name, int mode = 1);
+  int Open(const std::string& name, int mode = VOD_MPEG_CARD_DIRECT);
   // Polls the engine every 20 ms, as a host's timer would, until `done` or `limit_ms` of wall time.
   bool PollUntil(const std::function<bool()>& done, int limit_ms);
   // Waits until `seconds` more of sound were captured than now (false when it never comes).

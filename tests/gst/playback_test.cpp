@@ -17,8 +17,6 @@
 namespace gsttest {
 namespace {
 
-constexpr int kFinished = 4;
-constexpr int kStopped = 3;
 constexpr double kFrequencyTolerance = 8.0;
 
 struct FileCase {
@@ -94,7 +92,7 @@ TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
   EXPECT_NEAR(RecentFrequency(), file.heard_hz, kFrequencyTolerance);
 
   int state = 0;
-  ASSERT_TRUE(PollUntil([&] { return (state = GetMediaStateRm()) == kFinished; }, file.length_ms + 3000))
+  ASSERT_TRUE(PollUntil([&] { return (state = GetMediaStateRm()) == VOD_STATE_FINISHED; }, file.length_ms + 3000))
       << "state " << state;
   EXPECT_GE(GetPositionRm(), GetMediaLengthRm() - 1000);
   if (file.picture) {
@@ -174,7 +172,9 @@ TEST_F(Playback, ChannelCodesPlayBothChannelsTheLeftOneOrTheRightOne) {
     int code;
     double left_hz, right_hz;  // what each output channel carries
   };
-  const Case cases[] = {{1, kLeftHz, kLeftHz}, {2, kRightHz, kRightHz}, {0, kLeftHz, kRightHz}};
+  const Case cases[] = {{VOD_CHANNEL_LEFT, kLeftHz, kLeftHz},
+                        {VOD_CHANNEL_RIGHT, kRightHz, kRightHz},
+                        {VOD_CHANNEL_BOTH, kLeftHz, kRightHz}};
   ASSERT_EQ(Open("long_left_right.mpg"), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3));
@@ -246,7 +246,7 @@ TEST_F(Playback, StopRewindsAndPlayStartsAgainFromTheBeginning) {
   SetPositionRm(5000);
   ASSERT_TRUE(CaptureMore(0.5));
   StopFileRm();
-  EXPECT_EQ(GetMediaStateRm(), kStopped);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
   EXPECT_LT(GetPositionRm(), 100);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.6));

@@ -14,8 +14,6 @@
 namespace gsttest {
 namespace {
 
-constexpr int kFinished = 4;
-
 std::size_t EntriesOf(const char* directory) {
   std::size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -78,9 +76,9 @@ TEST_P(BadInput, GetsADefinedCodeOrPlaysWhatCanBePlayedAndTheNextFileStillPlays)
   if (file.code == 0) {
     PlayFileRm();
     // Whatever state it ends in, it ends: the host's poll sees the end within the length and a margin.
-    PollUntil([] { return GetMediaStateRm() == kFinished; }, GetMediaLengthRm() + 3000);
+    PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, GetMediaLengthRm() + 3000);
   } else {
-    EXPECT_EQ(GetMediaStateRm(), 5);
+    EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   }
   CloseFileRm();
   EXPECT_EQ(platform::LiveObjectCount(), 0u);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vodengine.h"
+
 namespace {
 
 using NoArgument = std::int32_t (*)();
@@ -57,21 +59,21 @@ TEST_F(SharedLibrary, PlaysAFileOnTheDefaultInstallationAndShutsDown) {
   auto picture = Bind<Picture>("SetB_S_CRm");
   auto volume = Bind<OneArgument>("SetVolumeRm");
 
-  EXPECT_EQ(state(), 0);  // nothing initialised yet
-  EXPECT_EQ(init(), 1);   // the default installation has no decoder card
-  EXPECT_EQ(state(), 5);
+  EXPECT_EQ(state(), VOD_STATE_READY);  // nothing initialised yet
+  EXPECT_EQ(init(), VOD_INIT_SOFT);     // the default installation has no decoder card
+  EXPECT_EQ(state(), VOD_STATE_CLOSED);
   EXPECT_EQ(picture(1, 2, 3), -1);
   EXPECT_EQ(volume(101), 0);
-  EXPECT_EQ(open("/nonexistent/film.vob", 1), -100);
+  EXPECT_EQ(open("/nonexistent/film.vob", 1), VOD_NO_SUCH_FILE);
   const std::string vob = std::string(VOD_MEDIA_DIR) + "/program.vob";
   ASSERT_EQ(open(vob.c_str(), 1), 0) << "run scripts/gen-media.sh " VOD_MEDIA_DIR;
   EXPECT_GT(length(), 0);
-  EXPECT_EQ(state(), 0);
+  EXPECT_EQ(state(), VOD_STATE_READY);
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(state(), 1);
+  EXPECT_EQ(state(), VOD_STATE_PLAYING);
   EXPECT_EQ(close(), 0);
   EXPECT_EQ(close(), 0);
-  EXPECT_EQ(state(), 5);
+  EXPECT_EQ(state(), VOD_STATE_CLOSED);
   EXPECT_EQ(free_driver(), 0);
 }
 

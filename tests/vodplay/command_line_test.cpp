@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options.h"
+#include "vodengine.h"
 
 namespace vodplay_test {
 namespace {
@@ -28,7 +29,8 @@ struct Accepted {
 
 TEST(CommandLine, EachOptionSetsWhatItNames) {
   const std::vector<Accepted> cases = {
-      {{"f.vob"}, [](const Options& o) { return o.MpegOutputMode() == 1 && !o.mode && !o.volume && !o.track; },
+      {{"f.vob"},
+       [](const Options& o) { return o.MpegOutputMode() == VOD_MPEG_CARD_DIRECT && !o.mode && !o.volume && !o.track; },
        "defaults: mode 1 handed on, nothing else chosen"},
       {{"--info", "f.vob"}, [](const Options& o) { return o.info; }, "--info"},
       {{"--watch", "--quiet", "f.vob"}, [](const Options& o) { return o.watch && o.quiet; }, "flags"},

@@ -1,5 +1,5 @@
 // The result codes in words: a meaning belongs to a recipe and a code together, every recipe the engine
-// can choose has its table, and -100 reads the same whatever recipe is named.
+// can choose has its table, and VOD_NO_SUCH_FILE reads the same whatever recipe is named.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,6 +9,7 @@
 #include "engine/recipe_dispatch.h"
 #include "graph/recipe_descriptor.h"
 #include "result_codes.h"
+#include "vodengine.h"
 
 namespace vodplay_test {
 namespace {
@@ -51,10 +52,10 @@ TEST(ResultCodes, CodesARecipeNeverGivesAreCalledSo) {
 }
 
 TEST(ResultCodes, MissingFileReadsTheSameWhateverRecipeIsNamed) {
-  const std::string_view missing = OpenFileMeaning("none", vodplay::kNoSuchFile);
+  const std::string_view missing = OpenFileMeaning("none", VOD_NO_SUCH_FILE);
   EXPECT_EQ(missing, "the file does not exist, or its kind has no recipe");
   for (const vod::RecipeDescriptor* recipe : vod::RecipeDescriptors())
-    EXPECT_EQ(OpenFileMeaning(recipe->name, vodplay::kNoSuchFile), missing) << recipe->name;
+    EXPECT_EQ(OpenFileMeaning(recipe->name, VOD_NO_SUCH_FILE), missing) << recipe->name;
 }
 
 TEST(ResultCodes, EveryRecipeTheEngineChoosesHasItsTable) {

@@ -7,7 +7,7 @@
  *   LENGTH_MS  the file's duration; TRACKS  the audio track count the engine should report
  *   SCENARIO   volume: SetVolumeRm(50) after 3 s;
  *              tracks: the other track (SelectAudioChannelRm(1)) after 2 s, the first again after 4 s;
- *              sides:  channel code 1 (left) after 2 s, code 2 (right) after 4 s;
+ *              sides:  VOD_CHANNEL_LEFT after 2 s, VOD_CHANNEL_RIGHT after 4 s;
  *              silent: the file cannot play here: the position must stay at 0, and the host ends
  *              without closing
  *   SHOT_DIR   unless "-", the host prints "shot NAME" while playing and waits (at most 3 s) for the
@@ -115,7 +115,7 @@ typedef struct {
 
 static const Step kVolume[] = {{3000, "volume50", 50, -1}};
 static const Step kTracks[] = {{2000, "track1", -1, 1}, {4000, "track0", -1, 0}};
-static const Step kSides[] = {{2000, "left", -1, 1}, {4000, "right", -1, 2}};
+static const Step kSides[] = {{2000, "left", -1, VOD_CHANNEL_LEFT}, {4000, "right", -1, VOD_CHANNEL_RIGHT}};
 
 int main(int argc, char **argv) {
   if (argc < 6) {
@@ -143,7 +143,7 @@ int main(int argc, char **argv) {
 
   HWND window = MakeHostWindow();
   Idle(300);
-  Check(InitDriverRm() == 1, "InitDriverRm gives 1 (soft mode)", "it did not");
+  Check(InitDriverRm() == VOD_INIT_SOFT, "InitDriverRm gives VOD_INIT_SOFT", "it did not");
   SetVideoHandleRm(window);
   SetVideoWatchRm(1);
   Idle(300);
@@ -191,7 +191,7 @@ int main(int argc, char **argv) {
       shot = 1;
       Screenshot("playing");
     }
-    if (GetMediaStateRm() == 4) {
+    if (GetMediaStateRm() == VOD_STATE_FINISHED) {
       finished_at = GetTickCount() - start;
       break;
     }
@@ -211,7 +211,8 @@ int main(int argc, char **argv) {
     /* The engine calls the media finished once the position is within its end margin. */
     const long margin = expected_length / 2 < 1000 ? expected_length / 2 : 1000;
     Check(finished_at != 0 && labs((long)finished_at - (expected_length - margin)) <= 400,
-          "GetMediaStateRm reaches 4 near the end", "reached it %lu ms after PlayFileRm (0: never), expected about %ld",
+          "GetMediaStateRm reaches VOD_STATE_FINISHED near the end",
+          "reached it %lu ms after PlayFileRm (0: never), expected about %ld",
           (unsigned long)finished_at, expected_length - margin);
   }
   if (silent) {

@@ -17,6 +17,7 @@
 
 #include "engine_identifiers.h"
 #include "host_checks.h"
+#include "vodengine.h"
 
 #ifdef __GNUC__
 #define NOINLINE __attribute__((noinline))
@@ -282,7 +283,7 @@ static void CheckShownAgain(const Engine *engine, const MonitorList *monitors) {
   cover = CreateCover(&monitors->bounds[1]);
   PumpMessages();
   Check(cover != NULL && IsAbove(cover, form), "a window of the host now covers the form", "it does not");
-  CheckInt("InitDriverRm again = 1", engine->InitDriverRm(), 1);
+  CheckInt("InitDriverRm again = VOD_INIT_SOFT", engine->InitDriverRm(), VOD_INIT_SOFT);
   PumpMessages();
   CheckInt("a second InitDriverRm leaves exactly one form", FormCount(), 1);
   Check(IsAbove(form, cover), "the second InitDriverRm brings the form in front of the host's window",
@@ -292,7 +293,7 @@ static void CheckShownAgain(const Engine *engine, const MonitorList *monitors) {
         bounds.left, bounds.top, bounds.right, bounds.bottom);
 
   ShowWindow(form, SW_HIDE);
-  CheckInt("InitDriverRm with the form hidden = 1", engine->InitDriverRm(), 1);
+  CheckInt("InitDriverRm with the form hidden = VOD_INIT_SOFT", engine->InitDriverRm(), VOD_INIT_SOFT);
   PumpMessages();
   Check(IsWindowVisible(form), "and the form is visible again", "it stays hidden");
   if (cover) DestroyWindow(cover);
@@ -313,7 +314,7 @@ typedef struct {
  * one of them stops at its creation. */
 static const MediaCase kMediaCases[] = {
     {"program.vob", 1, -401, "VOB by name, BuildMpegSoft: PrimaryFileSource is not registered"},
-    {"program.mpg", 3, -401, "MPG by name, BuildMpegSoft whatever the mode: PrimaryFileSource missing"},
+    {"program.mpg", VOD_MPEG_CARD_PCM, -401, "MPG by name, BuildMpegSoft whatever the mode: PrimaryFileSource missing"},
     {"videocd.dat", 1, -401, "RIFF CDXA header, BuildMpegSoft: PrimaryFileSource missing"},
     {"tagged.mp3", 1, -1, "MP3 by name, BuildMp3Soft: PrimaryFileSource missing gives -1"},
     {"mpeg_audio_stream", 1, -1, "no extension, MPEG audio frames read from the file: BuildMp3Soft, -1"},
@@ -334,8 +335,8 @@ static void MediaPath(char *path, size_t size, const char *dir, const char *file
 
 static void CheckFailedOpenLeavesClosed(const Engine *engine, const char *file) {
   char what[200];
-  snprintf(what, sizeof what, "after %s: state 5 and length 0", file);
-  Check(engine->GetMediaStateRm() == 5 && engine->GetMediaLengthRm() == 0, what, "state %d, length %d",
+  snprintf(what, sizeof what, "after %s: VOD_STATE_CLOSED and length 0", file);
+  Check(engine->GetMediaStateRm() == VOD_STATE_CLOSED && engine->GetMediaLengthRm() == 0, what, "state %d, length %d",
         (int)engine->GetMediaStateRm(), (int)engine->GetMediaLengthRm());
 }
 
@@ -375,7 +376,8 @@ static void CheckFileAccess(const Engine *engine, const char *dir) {
 
   /* Held without any sharing: the file cannot be read, which must not escape the export. */
   held = CreateFileA(renamed, GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  CheckInt("OpenFileRm on a file locked against reading = -100", engine->OpenFileRm(renamed, 1), -100);
+  CheckInt("OpenFileRm on a file locked against reading = VOD_NO_SUCH_FILE", engine->OpenFileRm(renamed, 1),
+           VOD_NO_SUCH_FILE);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
   /* A name outside ASCII, in the ANSI code page, reaches the same file: still WAVE by its header. */
@@ -658,8 +660,9 @@ static void CheckMultithreadedApartment(const Engine *engine) {
     CloseHandle(thread);
   }
   Check(exit_code == 0, "a worker thread enters the multithreaded apartment", "it could not");
-  CheckInt("InitDriverRm on a multithreaded-apartment thread = -1", probe.init_result, -1);
-  CheckInt("and the state stays as loaded (0)", probe.state_after, 0);
+  CheckInt("InitDriverRm on a multithreaded-apartment thread = VOD_INIT_COM_FAILED", probe.init_result,
+           VOD_INIT_COM_FAILED);
+  CheckInt("and the state stays as loaded (VOD_STATE_READY)", probe.state_after, VOD_STATE_READY);
 }
 
 /* ---- the calling convention ------------------------------------------------------------------------- */
@@ -682,7 +685,7 @@ static void CheckCallingConvention(const Engine *engine, const char *missing) {
   before = probed_stack;
   for (i = 0; i < 10000; ++i) {
     wrong += engine->SetB_S_CRm(i, i + 1, i + 2) != -1;
-    wrong += engine->OpenFileRm(missing, i) != -100;
+    wrong += engine->OpenFileRm(missing, i) != VOD_NO_SUCH_FILE;
     wrong += engine->SetVolumeRm(i % 101) != 0;
     wrong += engine->SetVideoWatchRm(i & 1) != 0;
     engine->SelectAudioChannelRm(i % 3);
@@ -702,7 +705,7 @@ static void CheckCallingConvention(const Engine *engine, const char *missing) {
 static int ExitLoaded(const Engine *engine, const char *dir) {
   char wmv[MAX_PATH];
   MediaPath(wmv, sizeof wmv, dir, "clip.wmv");
-  CheckInt("InitDriverRm = 1", engine->InitDriverRm(), 1);
+  CheckInt("InitDriverRm = VOD_INIT_SOFT", engine->InitDriverRm(), VOD_INIT_SOFT);
   CheckInt("OpenFileRm(clip.wmv) = -17, its graph left in place", engine->OpenFileRm(wmv, 1), -17);
   PumpMessages();
   return PrintSummary();
@@ -735,7 +738,7 @@ int main(int argc, char **argv) {
   if (exit_loaded) return ExitLoaded(&engine, dir);
   CheckPresets("after the first load");
 
-  CheckInt("GetMediaStateRm before InitDriverRm = 0", engine.GetMediaStateRm(), 0);
+  CheckInt("GetMediaStateRm before InitDriverRm = VOD_STATE_READY", engine.GetMediaStateRm(), VOD_STATE_READY);
   CheckInt("GetAudioTrackRm before InitDriverRm = 0", engine.GetAudioTrackRm(), 0);
   CheckMultithreadedApartment(&engine);
 
@@ -746,7 +749,7 @@ int main(int argc, char **argv) {
     printf("info monitor %d: %ld,%ld %ldx%ld\n", i, monitors.bounds[i].left, monitors.bounds[i].top,
            monitors.bounds[i].right - monitors.bounds[i].left, monitors.bounds[i].bottom - monitors.bounds[i].top);
 
-  CheckInt("InitDriverRm = 1 (no decoder card: Soft mode)", engine.InitDriverRm(), 1);
+  CheckInt("InitDriverRm = VOD_INIT_SOFT (no decoder card)", engine.InitDriverRm(), VOD_INIT_SOFT);
   PumpMessages();
   if (monitors.count >= 2) {
     CheckForm(&monitors);
@@ -756,7 +759,7 @@ int main(int argc, char **argv) {
   }
   had_form = FormCount() > 0;
 
-  CheckInt("GetMediaStateRm after InitDriverRm = 5", engine.GetMediaStateRm(), 5);
+  CheckInt("GetMediaStateRm after InitDriverRm = VOD_STATE_CLOSED", engine.GetMediaStateRm(), VOD_STATE_CLOSED);
   CheckInt("SetVolumeRm(50) = 0", engine.SetVolumeRm(50), 0);
   CheckInt("SetPositionRm(1000) with nothing open = 0", engine.SetPositionRm(1000), 0);
   CheckInt("GetPositionRm with nothing open = 0", engine.GetPositionRm(), 0);
@@ -766,15 +769,16 @@ int main(int argc, char **argv) {
   CheckInt("StopFileRm with nothing open = 0", engine.StopFileRm(), 0);
   CheckInt("SetVideoHandleRm(NULL) = 0", engine.SetVideoHandleRm(NULL), 0);
 
-  CheckInt("OpenFileRm(missing path) = -100", engine.OpenFileRm(missing, 1), -100);
-  CheckInt("OpenFileRm(NULL) = -100", engine.OpenFileRm(NULL, 1), -100);
-  CheckInt("OpenFileRm(a directory) = -100", engine.OpenFileRm(dir, 1), -100);
+  CheckInt("OpenFileRm(missing path) = VOD_NO_SUCH_FILE", engine.OpenFileRm(missing, 1), VOD_NO_SUCH_FILE);
+  CheckInt("OpenFileRm(NULL) = VOD_NO_SUCH_FILE", engine.OpenFileRm(NULL, 1), VOD_NO_SUCH_FILE);
+  CheckInt("OpenFileRm(a directory) = VOD_NO_SUCH_FILE", engine.OpenFileRm(dir, 1), VOD_NO_SUCH_FILE);
   /* Device names answer with file attributes, but a device is no media file (else -401: read as Other). */
-  CheckInt("OpenFileRm(\"NUL\") = -100: a device is not a file", engine.OpenFileRm("NUL", 1), -100);
+  CheckInt("OpenFileRm(\"NUL\") = VOD_NO_SUCH_FILE: a device is not a file", engine.OpenFileRm("NUL", 1),
+           VOD_NO_SUCH_FILE);
   MediaPath(device, sizeof device, dir, "nul.vob");
-  CheckInt("OpenFileRm(\"MEDIA\\nul.vob\") = -100: the device name inside a folder", engine.OpenFileRm(device, 1),
-           -100);
-  CheckInt("GetMediaStateRm after those = 5", engine.GetMediaStateRm(), 5);
+  CheckInt("OpenFileRm(\"MEDIA\\nul.vob\") = VOD_NO_SUCH_FILE: the device name inside a folder",
+           engine.OpenFileRm(device, 1), VOD_NO_SUCH_FILE);
+  CheckInt("GetMediaStateRm after those = VOD_STATE_CLOSED", engine.GetMediaStateRm(), VOD_STATE_CLOSED);
 
   CheckIdentifiersAgainstSdk();
   CheckSystemClassesCreatable();
@@ -787,9 +791,9 @@ int main(int argc, char **argv) {
 
   CheckInt("CloseFileRm = 0", engine.CloseFileRm(), 0);
   CheckInt("CloseFileRm again = 0", engine.CloseFileRm(), 0);
-  CheckInt("GetMediaStateRm after closing = 5", engine.GetMediaStateRm(), 5);
+  CheckInt("GetMediaStateRm after closing = VOD_STATE_CLOSED", engine.GetMediaStateRm(), VOD_STATE_CLOSED);
   CheckInt("FreeDriverRm = 0", engine.FreeDriverRm(), 0);
-  CheckInt("GetMediaStateRm after FreeDriverRm = 5", engine.GetMediaStateRm(), 5);
+  CheckInt("GetMediaStateRm after FreeDriverRm = VOD_STATE_CLOSED", engine.GetMediaStateRm(), VOD_STATE_CLOSED);
 
   Check(FreeLibrary(engine.module), "FreeLibrary", "error %lu", (unsigned long)GetLastError());
   PumpMessages();

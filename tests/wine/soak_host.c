@@ -25,6 +25,8 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include "vodengine.h"
+
 typedef int32_t(__stdcall *NoArgs)(void);
 typedef int32_t(__stdcall *PathAndMode)(const char *, int32_t);
 
@@ -246,7 +248,7 @@ static void OneRound(const Engine *engine, long index) {
   const int32_t closed = engine->CloseFileRm();
   const int32_t state = engine->GetMediaStateRm();
   engine->FreeDriverRm();
-  if (mode != 1 || opened != r->expected || closed != 0 || state != 5) {
+  if (mode != VOD_INIT_SOFT || opened != r->expected || closed != 0 || state != VOD_STATE_CLOSED) {
     if (++wrong_rounds <= 5)
       printf("round %ld: InitDriverRm %d, OpenFileRm(%s) %d (expected %d), CloseFileRm %d, state %d\n", index,
              (int)mode, r->file, (int)opened, (int)r->expected, (int)closed, (int)state);

@@ -8,8 +8,10 @@
 #include "com_ptr.h"
 #include "engine/recipe_dispatch.h"
 #include "graph/catalogue.h"
+#include "api_names.h"
 #include "graph/recipe_descriptor.h"
 #include "host.h"
+#include "vodengine.h"
 
 namespace vodplay {
 
@@ -54,19 +56,19 @@ bool RunDeploymentCheck() {
   };
   std::printf("recipes (this machine is running in: %s mode):\n", card ? "card" : "soft");
   bool all_play = true;
-  for (int kind = 0; kind <= 10; ++kind) {
+  for (int kind = VOD_KIND_OTHER; kind <= VOD_KIND_MKV; ++kind) {
     for (const vod::DriverMode mode : {vod::DriverMode::Soft, vod::DriverMode::Card}) {
-      // Program streams in card mode have one recipe per MPEG output mode.
-      const int outputs = mode == vod::DriverMode::Card && kind <= 3 ? 4 : 1;
-      for (int output = 1; output <= outputs; ++output) {
+      // Program streams (the kinds up to Dat) in card mode have one recipe per MPEG output mode.
+      const bool per_output = mode == vod::DriverMode::Card && kind <= VOD_KIND_DAT;
+      const int last_output = per_output ? VOD_MPEG_CARD_DIRECTSOUND : VOD_MPEG_CARD_DIRECT;
+      for (int output = VOD_MPEG_CARD_DIRECT; output <= last_output; ++output) {
         const std::string recipe =
             vod::ChooseRecipe(static_cast<vod::MediaKind>(kind), mode, output).name;
         const std::string missing = first_missing(recipe);
         const bool used = (mode == vod::DriverMode::Card) == card;
         if (used && !missing.empty()) all_play = false;
-        std::printf("  %-5s %-4s %-26s %s\n", vod::KindName(static_cast<vod::MediaKind>(kind)),
-                    mode == vod::DriverMode::Card ? "card" : "soft",
-                    (recipe + (outputs > 1 ? " (mode " + std::to_string(output) + ")" : "")).c_str(),
+        std::printf("  %-5s %-4s %-26s %s\n", KindName(kind), mode == vod::DriverMode::Card ? "card" : "soft",
+                    (recipe + (per_output ? " (mode " + std::to_string(output) + ")" : "")).c_str(),
                     missing.empty() ? "can be built" : ("cannot: no " + missing).c_str());
       }
     }

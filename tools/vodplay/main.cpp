@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +15,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/recipe_dispatch.h"
+#include "api_names.h"
 #include "deployment_check.h"
 #include "graph_report.h"
 #include "host.h"
@@ -34,8 +34,6 @@ constexpr int kScriptedPauseMs = 1000;
 constexpr int kSeekStepMs = 5000;
 constexpr int kVolumeStep = 5;
 constexpr int kDesktopWindowWidth = 640, kDesktopWindowHeight = 480;
-
-enum State : int { kReady = 0, kPlaying = 1, kPaused = 2, kStopped = 3, kFinished = 4, kClosed = 5 };
 
 // --- Interruption: the handler only records the signal; the play loop and Run act on it ---------------
 
@@ -70,10 +68,7 @@ void CatchInterrupts() {
 
 std::string Text(std::string_view view) { return std::string(view); }
 
-const char* StateName(int state) {
-  static const char* const kNames[] = {"ready", "playing", "paused", "stopped", "finished", "closed"};
-  return state >= kReady && state <= kClosed ? kNames[state] : "?";
-}
+const char* KindName(vod::MediaKind kind) { return vodplay::KindName(static_cast<int>(kind)); }
 
 std::string Clock(int ms) {
   char text[32];
@@ -85,16 +80,15 @@ std::string Clock(int ms) {
 // from 1 by people; otherwise it is a channel code.
 std::string AudioChoice(std::int32_t track_count, std::int32_t channel) {
   if (track_count >= 2) return "track " + std::to_string(channel + 1) + "/" + std::to_string(track_count);
-  static const char* const kSides[] = {"both", "left", "right"};
-  const char* side = channel >= 0 && channel <= 2 ? kSides[channel] : "not a channel code";
-  return "channel " + std::to_string(channel) + " (" + side + ")";
+  return "channel " + std::to_string(channel) + " (" +
+         vodplay::NameOf(vodplay::kChannelNames, channel, "not a channel code") + ")";
 }
 
 std::string CurrentAudioChoice() { return AudioChoice(EngineState.AudioTrackCount, EngineState.AudioChannel); }
 
-// The recipe OpenFileRm ran; none ran when it answered -100 before detecting anything.
+// The recipe OpenFileRm ran; none ran when it answered VOD_NO_SUCH_FILE before detecting anything.
 std::string RecipeThatRan(std::int32_t result, std::int32_t mpeg_mode) {
-  if (result == vodplay::kNoSuchFile) return "none";
+  if (result == VOD_NO_SUCH_FILE) return "none";
   return vod::ChooseRecipe(EngineState.CurrentKind, EngineState.DriverMode, mpeg_mode).name;
 }
 
@@ -171,7 +165,7 @@ void WriteDot(const Options& o, const vodplay::GraphModel& graph) {
 }
 
 void PrintInfo(const Options& o, std::int32_t result) {
-  const bool detected = result != vodplay::kNoSuchFile;
+  const bool detected = result != VOD_NO_SUCH_FILE;
   const std::string recipe = RecipeThatRan(result, o.MpegOutputMode());
   const vodplay::GraphModel graph = vodplay::ReadGraph(EngineState.Graph.Get());
   if (o.json) {
@@ -228,7 +222,7 @@ class ProgressLine {
 
   static std::string Line(int state, int position, const Shown& now) {
     char head[64];
-    std::snprintf(head, sizeof head, "[%-8s] %s / %s  volume %3d  ", StateName(state), Clock(position).c_str(),
+    std::snprintf(head, sizeof head, "[%-8s] %s / %s  volume %3d  ", vodplay::StateName(state), Clock(position).c_str(),
                   Clock(GetMediaLengthRm()).c_str(), now.volume);
     return head + now.audio;
   }
@@ -279,7 +273,7 @@ bool HandleKey(int key) {
     case 'q':
       return false;
     case ' ':
-      if (GetMediaStateRm() == kPlaying) PauseFileRm();
+      if (GetMediaStateRm() == VOD_STATE_PLAYING) PauseFileRm();
       else PlayFileRm();
       break;
     case 's':
@@ -310,7 +304,7 @@ int Play(const Options& o) {
   Script script(o);
   int state = GetMediaStateRm();
   // A stopped graph ends the run unless someone at a terminal starts it again soon.
-  for (int idle_ms = 0; state != kFinished && idle_ms < kIdleLimitMs && !Interrupted();) {
+  for (int idle_ms = 0; state != VOD_STATE_FINISHED && idle_ms < kIdleLimitMs && !Interrupted();) {
     const int position = GetPositionRm();
     progress.Show(state, position);
     script.Act(position);
@@ -318,14 +312,14 @@ int Play(const Options& o) {
     if (const int key = vodplay::WaitForKey(kPollMs); key && !HandleKey(key)) break;
     script.Elapse(kPollMs);
     state = GetMediaStateRm();
-    idle_ms = (state == kPlaying || state == kPaused) ? 0 : idle_ms + kPollMs;
+    idle_ms = (state == VOD_STATE_PLAYING || state == VOD_STATE_PAUSED) ? 0 : idle_ms + kPollMs;
   }
   if (Interrupted()) {
     StopFileRm();
     state = GetMediaStateRm();
   }
   progress.Show(state, GetPositionRm(), true);
-  return state == kFinished ? vodplay::kPlayedToTheEnd : vodplay::kStoppedEarly;
+  return state == VOD_STATE_FINISHED ? vodplay::kPlayedToTheEnd : vodplay::kStoppedEarly;
 }
 
 // --- The run -------------------------------------------------------------------------------------------
@@ -357,7 +351,7 @@ Ending OpenAndPlay(const Options& o) {
     return {result < 0 ? vodplay::kEngineRefused : vodplay::kPlayedToTheEnd, false};
   }
   if (result < 0) {
-    const std::string who = result == vodplay::kNoSuchFile ? "cannot open " : recipe + " could not build a graph for ";
+    const std::string who = result == VOD_NO_SUCH_FILE ? "cannot open " : recipe + " could not build a graph for ";
     Complain(who + o.file + ": " + OpenResultText(recipe, result));
     return {};
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host.h"
+#include "vodengine.h"
 
 namespace vodplay {
 
@@ -29,7 +30,7 @@ struct Options {
   bool json = false;         // --json: the --info report as one JSON object
   std::string dot_file;      // --dot FILE: the built graph as Graphviz DOT
   std::string render_as;     // --png or --svg: the DOT file rendered beside it, with dot
-  std::optional<std::int32_t> mode;  // the MPEG output mode; unset, OpenFileRm gets 1
+  std::optional<std::int32_t> mode;  // the MPEG output mode; unset, OpenFileRm gets VOD_MPEG_CARD_DIRECT
   std::optional<std::int32_t> volume;
   std::optional<std::int32_t> track;
   std::optional<std::int32_t> seek_ms;
@@ -38,7 +39,7 @@ struct Options {
   int window_height = 0;
   HostSettings host;
 
-  std::int32_t MpegOutputMode() const { return mode.value_or(1); }
+  std::int32_t MpegOutputMode() const { return mode.value_or(VOD_MPEG_CARD_DIRECT); }
 };
 
 struct CommandLine {

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "vodengine.h"
+
 namespace vodplay {
 
 namespace {
 
 constexpr vod::CodeRow kInitDriverRows[] = {
-    {0, "card mode: the decoder card's filter was created"},
-    {1, "soft mode: software decoders and the system's renderers"},
-    {-1, "COM could not be initialised on this thread"},
+    {VOD_INIT_CARD, "card mode: the decoder card's filter was created"},
+    {VOD_INIT_SOFT, "soft mode: software decoders and the system's renderers"},
+    {VOD_INIT_COM_FAILED, "COM could not be initialised on this thread"},
 };
 
 const char* ModeName(vod::DriverMode mode) { return mode == vod::DriverMode::Card ? "card" : "soft"; }
@@ -48,7 +50,7 @@ std::string_view InitDriverMeaning(std::int32_t result) {
 }
 
 std::string_view OpenFileMeaning(std::string_view recipe, std::int32_t result) {
-  if (result == kNoSuchFile) return vod::kNoSuchFile.meaning;
+  if (result == VOD_NO_SUCH_FILE) return vod::kNoSuchFile.meaning;
   const vod::RecipeDescriptor* descriptor = vod::FindRecipeDescriptor(recipe);
   if (!descriptor) return "no recipe of that name";
   const vod::CodeRow* row = vod::FindCodeRow(*descriptor, result);

@@ -13,14 +13,13 @@
 
 namespace vodplay {
 
-// OpenFileRm answers -100 before any recipe runs: the media kind is not even detected then.
-inline constexpr std::int32_t kNoSuchFile = vod::kNoSuchFile.code;
 
 // InitDriverRm's answer in words.
 std::string_view InitDriverMeaning(std::int32_t result);
 
-// OpenFileRm's answer in words, `recipe` being the one that ran. -100 means the same whatever recipe
-// is named; a code the recipe never gives is called so rather than guessed at.
+// OpenFileRm's answer in words, `recipe` being the one that ran. VOD_NO_SUCH_FILE comes before any
+// recipe runs, when the media kind is not even detected, so it means the same whatever recipe is named;
+// a code the recipe never gives is called so rather than guessed at.
 std::string_view OpenFileMeaning(std::string_view recipe, std::int32_t result);
 
 // The codes of OpenFileRm that mean the same in every recipe that gives them.
