@@ -11,18 +11,18 @@ namespace {
 // for.
 struct Channel {
   std::string target;
-  std::FILE *file = nullptr;
+  std::FILE* file = nullptr;
 };
 
-Channel &TheChannel() {
+Channel& TheChannel() {
   static Channel channel;
   return channel;
 }
 
-std::FILE *Current() {
-  const char *asked = std::getenv("VODENGINE_LOG");
+std::FILE* Current() {
+  const char* asked = std::getenv("VODENGINE_LOG");
   const std::string target = asked ? asked : "";
-  Channel &channel = TheChannel();
+  Channel& channel = TheChannel();
   if (target != channel.target) {
     if (channel.file && channel.file != stderr) std::fclose(channel.file);
     channel.file = target.empty() ? nullptr : target == "stderr" ? stderr : std::fopen(target.c_str(), "a");
@@ -36,7 +36,7 @@ std::FILE *Current() {
 bool On() { return Current() != nullptr; }
 
 void Line(std::string_view line) {
-  std::FILE *file = Current();
+  std::FILE* file = Current();
   if (!file) return;
   // One write per line, flushed: a host that dies next keeps what led up to it.
   std::fprintf(file, "vodengine: %.*s\n", static_cast<int>(line.size()), line.data());
