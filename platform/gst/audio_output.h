@@ -18,6 +18,7 @@ struct AudioOutputNeeds {
   bool kept = true;            // the capture file takes this sound (the tone's is not kept)
 };
 
+// kNowhere: a sound server or device was wanted and none opens.
 enum class AudioDestination { kCaptureFile, kHeadless, kDevice, kNowhere };
 
 struct AudioOutput {

@@ -20,9 +20,10 @@ struct VideoOutputNeeds {
   const char* name = "pictures";           // what a sink fallback is noted as
   std::string picture_file;                // "": no picture kept
   std::function<REFERENCE_TIME()> origin;  // where the media starts in the pipeline's positions
-  bool display = true;                     // not headless, there is a desktop to show on
+  bool display = true;                     // the owner has a desktop to show on (headless is the stage's call)
 };
 
+// kNowhere: a display was wanted and none opens.
 enum class VideoDestination { kPictureFile, kHeadless, kDisplay, kNowhere };
 
 struct VideoOutput {
