@@ -3,14 +3,12 @@
 // file written in real time (VODENGINE_AUDIO_OUT), or, headless, nowhere but at the pace it would play.
 
 #include <cmath>
-#include <memory>
 
 #include "platform/filters/renderer_facets.h"
-#include "platform/gst/captures.h"
+#include "platform/gst/audio_output.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
-#include "platform/gst/outputs.h"
 
 namespace platform::gst {
 
@@ -23,27 +21,9 @@ class AudioRenderer final : public GstFilter {
  public:
   explicit AudioRenderer(const CLSID& clsid)
       : GstFilter(clsid, L"DirectSound Renderer"), audio_(*this, [this](LONG v) { SetVolume(v); }) {
-    const Outputs& outputs = TheOutputs();
     // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
-    std::vector<const char*> chain = {"audioconvert", "volume"};
-    if (!outputs.audio_file.empty())
-      chain.insert(chain.end(), {"audioconvert", "capsfilter", "appsink"});
-    else if (outputs.headless)
-      chain.push_back("fakesink");
-    else
-      chain.insert(chain.end(), {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
-    const std::vector<GstElement*> elements = AddChain(chain);
-    GstPad* sink = nullptr;
-    if (!elements.empty()) {
-      volume_ = elements[1];
-      sink = gst_element_get_static_pad(elements.front(), "sink");
-      GstElement* last = elements.back();
-      if (!outputs.audio_file.empty()) {
-        capture_ = std::make_unique<SoundCapture>(outputs.audio_file);
-        capture_->Attach(elements[elements.size() - 2], last);
-      } else
-        g_object_set(last, "sync", TRUE, nullptr);
-    }
+    output_ = AddAudioOutput(Bin(), {.name = "sound", .volume = true});
+    GstPad* sink = output_.Entry() ? gst_element_get_static_pad(output_.Entry(), "sink") : nullptr;
     AddGhostedPin(L"Audio Input pin (rendered)", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);
     if (sink) gst_object_unref(sink);
   }
@@ -57,12 +37,11 @@ class AudioRenderer final : public GstFilter {
 
  private:
   void SetVolume(LONG attenuation) {
-    if (volume_) g_object_set(volume_, "volume", Gain(attenuation), nullptr);
+    if (output_.volume) g_object_set(output_.volume, "volume", Gain(attenuation), nullptr);
   }
 
   filters::BasicAudioFacet audio_;
-  GstElement* volume_ = nullptr;
-  std::unique_ptr<SoundCapture> capture_;
+  AudioOutput output_;
 };
 
 }  // namespace

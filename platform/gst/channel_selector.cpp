@@ -8,6 +8,7 @@
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/s16_stereo.h"
 #include "platform/gst/samples.h"
 
 namespace platform::gst {
@@ -40,15 +41,12 @@ class ChannelModeFacet final : public Facet<IChannelMode> {
 class ChannelSelector final : public GstFilter {
  public:
   explicit ChannelSelector(const CLSID& clsid) : GstFilter(clsid, L"ChannelSelector"), channel_mode_(*this, mode_) {
-    const std::vector<GstElement*> chain = AddChain({"audioconvert", "audioresample", "capsfilter"});
+    const S16Stereo stereo = AddS16Stereo(Bin(), {.resampled = true});
     GstPad* sink = nullptr;
     GstPad* src = nullptr;
-    if (!chain.empty()) {
-      GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,channels=2");
-      g_object_set(chain.back(), "caps", caps, nullptr);
-      gst_caps_unref(caps);
-      sink = gst_element_get_static_pad(chain.front(), "sink");
-      src = gst_element_get_static_pad(chain.back(), "src");
+    if (stereo.format) {
+      sink = gst_element_get_static_pad(stereo.convert, "sink");
+      src = gst_element_get_static_pad(stereo.format, "src");
       gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, Rewrite, this, nullptr);
     }
     AddGhostedPin(L"In", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);

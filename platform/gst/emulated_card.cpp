@@ -15,14 +15,17 @@
 #include "os/linux/x11_desktop.h"
 #include "platform/com/journal.h"
 #include "platform/filters/device_interfaces.h"
-#include "platform/gst/captures.h"
+#include "platform/gst/audio_output.h"
 #include "platform/gst/codec_filter.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/pipeline_playback.h"
+#include "platform/gst/s16_stereo.h"
 #include "platform/gst/samples.h"
+#include "platform/gst/video_output.h"
 
 namespace platform::gst {
 
@@ -145,36 +148,27 @@ class EmulatedCard final : public GstFilter {
     const Codec* codec = FindCodec(VideoCodecs(), pin.ConnectionType().sub);
     const std::vector<const char*> decoding = codec ? InstalledChain(*codec) : std::vector<const char*>{};
     if (decoding.empty()) return {};
-    const Outputs& outputs = TheOutputs();
-    vod::os::x11::Desktop* desktop = outputs.headless ? nullptr : vod::os::x11::TheDesktop();
+    vod::os::x11::Desktop* desktop = TheOutputs().headless ? nullptr : vod::os::x11::TheDesktop();
     std::vector<const char*> factories = decoding;
-    factories.insert(factories.end(), {"videobalance", "videoconvert"});
-    const bool pictures = !outputs.card_picture_file.empty();
-    if (pictures)
-      factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else if (desktop)
-      factories.insert(factories.end(), {"videoscale", "capsfilter", UsableSink({"ximagesink"}, "fakesink")});
-    else
-      factories.push_back("fakesink");
+    factories.push_back("videobalance");
     std::vector<GstElement*> chain = AddChain(factories);
     if (chain.empty()) return chain;
-    balance_ = chain[decoding.size()];
+    GstElement* balance = chain.back();
+    VideoOutput screen = AddVideoOutput(Bin(), {.name = "card pictures",
+                                                .picture_file = TheOutputs().card_picture_file,
+                                                .origin = [this] { return Playback() ? Playback()->Origin() : 0; },
+                                                .display = desktop != nullptr});
+    if (!Extend(Bin(), chain, screen.elements)) return chain;
+    balance_ = balance;
+    tv_ = std::move(screen);
     for (const auto& [property, value] : settings_) g_object_set(balance_, property.c_str(), value, nullptr);
-    GstElement* sink = chain.back();
-    if (pictures) {
-      picture_capture_ = std::make_unique<PictureCapture>(outputs.card_picture_file,
-                                                          [this] { return Playback() ? Playback()->Origin() : 0; });
-      picture_capture_->Attach(chain[chain.size() - 2], sink);
-    } else {
-      g_object_set(sink, "sync", TRUE, nullptr);
-    }
-    if (!pictures && desktop && GST_IS_VIDEO_OVERLAY(sink)) {
+    if (tv_.overlay) {
       GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, kScreenWidth, "height", G_TYPE_INT,
                                           kScreenHeight, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-      g_object_set(chain[chain.size() - 2], "caps", caps, nullptr);
+      g_object_set(tv_.size, "caps", caps, nullptr);
       gst_caps_unref(caps);
       screen_ = desktop->CreateTopLevel(kScreenWidth, kScreenHeight, "Emulated MPEG-2 decoder card: TV output");
-      gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), reinterpret_cast<guintptr>(screen_));
+      gst_video_overlay_set_window_handle(tv_.overlay, reinterpret_cast<guintptr>(screen_));
     }
     return chain;
   }
@@ -188,19 +182,14 @@ class EmulatedCard final : public GstFilter {
       factories = InstalledChain(*codec);
     }
     if (factories.empty()) return {};
-    const std::size_t decoded = factories.size();
-    factories.insert(factories.end(), {"audioconvert", "capsfilter"});
-    const Outputs& outputs = TheOutputs();
-    const bool captured = !outputs.audio_file.empty();
-    if (captured)
-      factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else if (outputs.headless)
-      factories.push_back("fakesink");
-    else
-      factories.insert(factories.end(),
-                       {"audioconvert", "audioresample", UsableSink({"pulsesink", "alsasink"}, "fakesink")});
     std::vector<GstElement*> chain = AddChain(factories);
-    if (chain.empty()) return chain;
+    const S16Stereo stereo = AddS16Stereo(Bin());
+    if (!Extend(Bin(), chain, stereo.Elements())) return chain;
+    sound_ = AddAudioOutput(Bin(), {.name = "card sound"});
+    if (!Extend(Bin(), chain, sound_.elements)) {
+      sound_ = {};
+      return chain;
+    }
     // A short queue in front: a track or channel the host chooses is heard within a fraction of a second.
     g_object_set(chain.front(), "max-size-time", kAudioAheadNs, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
     // The card takes PCM most significant byte first: it turns it back for its own output.
@@ -215,11 +204,7 @@ class EmulatedCard final : public GstFilter {
           nullptr, nullptr);
       gst_object_unref(swapped);
     }
-    GstElement* stereo = chain[decoded + 1];
-    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,channels=2");
-    g_object_set(stereo, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    GstPad* out = gst_element_get_static_pad(stereo, "src");
+    GstPad* out = gst_element_get_static_pad(stereo.format, "src");
     gst_pad_add_probe(
         out, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo* info, gpointer self) {
@@ -228,12 +213,6 @@ class EmulatedCard final : public GstFilter {
         },
         this, nullptr);
     gst_object_unref(out);
-    if (captured) {
-      sound_capture_ = std::make_unique<SoundCapture>(outputs.audio_file);
-      sound_capture_->Attach(chain[chain.size() - 2], chain.back());
-    } else {
-      g_object_set(chain.back(), "sync", TRUE, nullptr);
-    }
     return chain;
   }
 
@@ -248,8 +227,8 @@ class EmulatedCard final : public GstFilter {
   std::map<std::string, double> settings_;
   GstElement* balance_ = nullptr;
   HWND screen_ = nullptr;
-  std::unique_ptr<SoundCapture> sound_capture_;
-  std::unique_ptr<PictureCapture> picture_capture_;
+  VideoOutput tv_;  // the TV the card drives
+  AudioOutput sound_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/com/journal.h"
 #include "platform/graph/filter_graph_manager.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/pipeline_playback.h"
 
 namespace platform::gst {
@@ -54,40 +55,18 @@ void GstFilter::Ghost(const BasePin& pin, GstPad* target) {
   ghosts_[&pin] = ghost;
 }
 
-void GstFilter::Discard(GstElement* element) {
-  gst_object_ref(element);
-  gst_bin_remove(GST_BIN(bin_), element);
-  gst_element_set_state(element, GST_STATE_NULL);
-  gst_object_unref(element);
-}
+void GstFilter::Discard(GstElement* element) { RemoveFrom(bin_, element); }
 
 void GstFilter::Retarget(const BasePin& pin, GstPad* target) {
   if (GstPad* ghost = GhostOf(pin)) gst_ghost_pad_set_target(GST_GHOST_PAD(ghost), target);
 }
 
-GstElement* GstFilter::Add(const char* factory, const char* name) {
-  GstElement* element = gst_element_factory_make(factory, name);
-  return element ? Adopt(element) : nullptr;
-}
+GstElement* GstFilter::Add(const char* factory, const char* name) { return AddTo(bin_, factory, name); }
 
-GstElement* GstFilter::Adopt(GstElement* element) {
-  gst_bin_add(GST_BIN(bin_), element);
-  gst_element_sync_state_with_parent(element);
-  return element;
-}
+GstElement* GstFilter::Adopt(GstElement* element) { return AdoptInto(bin_, element); }
 
 std::vector<GstElement*> GstFilter::AddChain(const std::vector<const char*>& factories) {
-  std::vector<GstElement*> chain;
-  for (const char* factory : factories) {
-    GstElement* element = Add(factory);
-    if (!element || (!chain.empty() && !gst_element_link(chain.back(), element))) {
-      if (element) Discard(element);
-      for (GstElement* made : chain) Discard(made);
-      return {};
-    }
-    chain.push_back(element);
-  }
-  return chain;
+  return AddChainTo(bin_, factories);
 }
 
 std::string GstFilter::UpstreamFile(const BasePin& input) {

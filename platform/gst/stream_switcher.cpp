@@ -5,9 +5,11 @@
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/s16_stereo.h"
 #include "platform/gst/stream_select.h"
 
 namespace platform::gst {
@@ -15,6 +17,7 @@ namespace platform::gst {
 namespace {
 
 constexpr int kInputs = 8;
+constexpr int kRate = 48000;
 
 class StreamSwitcher final : public GstFilter, public StreamChoice {
  public:
@@ -23,7 +26,7 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     for (int i = 1; i <= kInputs; ++i)
       AddGhostedPin(L"Input " + std::to_wstring(i), PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
     GstPad* src = gst_element_get_static_pad(selector_, "src");
-    AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(48000, 2)}, src);
+    AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(kRate, 2)}, src);
     gst_object_unref(src);
   }
 
@@ -62,11 +65,8 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT) return;
     Branch branch;
-    branch.elements = AddChain({"queue", "audioconvert", "audioresample", "capsfilter"});
-    if (branch.elements.empty()) return;
-    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2");
-    g_object_set(branch.elements.back(), "caps", caps, nullptr);
-    gst_caps_unref(caps);
+    branch.elements = AddChain({"queue"});
+    if (!Extend(Bin(), branch.elements, AddS16Stereo(Bin(), {.rate = kRate}).Elements())) return;
     branch.selector_pad = gst_element_request_pad_simple(selector_, "sink_%u");
     GstPad* out = gst_element_get_static_pad(branch.elements.back(), "src");
     gst_pad_link(out, branch.selector_pad);

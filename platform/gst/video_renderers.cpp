@@ -7,17 +7,18 @@
 
 #include <gst/video/videooverlay.h>
 
-#include <string_view>
+#include <string>
 
 #include "os/linux/x11_desktop.h"
 #include "os/os.h"
 #include "platform/filters/renderer_facets.h"
-#include "platform/gst/captures.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/pipeline_playback.h"
+#include "platform/gst/video_output.h"
 
 namespace platform::gst {
 
@@ -30,7 +31,7 @@ class VideoRenderer final : public GstFilter {
     window_.OnPlacementChange([this] { Place(); });
     windowless_.OnPlacementChange([this] { Place(); });
     windowless_.OnRepaint([this] {
-      if (overlay_) gst_video_overlay_expose(overlay_);
+      if (output_.overlay) gst_video_overlay_expose(output_.overlay);
     });
     AddGhostedPin(pin_name, PINDIR_INPUT, {VideoKind(subtypes::kI420)}, nullptr);
   }
@@ -54,35 +55,17 @@ class VideoRenderer final : public GstFilter {
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || !chain_.empty()) return;
-    const Outputs& outputs = TheOutputs();
     const bool windowed = !(mixing_ && config_.Mode() == VMR9Mode_Windowless);
-    const bool pictures = windowed && !outputs.picture_file.empty();
-    const char* display_sink = outputs.headless ? "fakesink" : UsableSink({"ximagesink"}, "fakesink");
-    // The picture fills the video window: scaled here, as the X server scales nothing.
-    const bool scaled = !pictures && std::string_view(display_sink) == "ximagesink";
-    std::vector<const char*> factories = {"queue", "videoconvert"};
-    if (pictures)
-      factories.insert(factories.end(), {"capsfilter", "appsink"});
-    else if (scaled)
-      factories.insert(factories.end(), {"videoscale", "capsfilter", display_sink});
-    else
-      factories.push_back(display_sink);
-    chain_ = AddChain(factories);
-    if (chain_.empty()) return;
-    GstElement* sink = chain_.back();
-    if (pictures) {
-      picture_.Attach(chain_[2], sink);
-    } else {
-      g_object_set(sink, "sync", TRUE, nullptr);
-      if (GST_IS_VIDEO_OVERLAY(sink)) {
-        overlay_ = GST_VIDEO_OVERLAY(sink);
-        if (child_) gst_video_overlay_set_window_handle(overlay_, reinterpret_cast<guintptr>(child_));
-      }
-      if (scaled) {
-        size_ = chain_[chain_.size() - 2];
-        Resize(child_rect_);
-      }
-    }
+    chain_ = AddChain({"queue"});
+    VideoOutput output = AddVideoOutput(Bin(), {.name = "pictures",
+                                                .picture_file = windowed ? TheOutputs().picture_file : std::string(),
+                                                .origin = [this] { return Playback() ? Playback()->Origin() : 0; }});
+    if (!Extend(Bin(), chain_, output.elements)) return;
+    output_ = std::move(output);
+    if (output_.capture) output_.capture->Place(picture_);
+    if (output_.overlay && child_)
+      gst_video_overlay_set_window_handle(output_.overlay, reinterpret_cast<guintptr>(child_));
+    Resize(child_rect_);
     GstPad* in = gst_element_get_static_pad(chain_.front(), "sink");
     Retarget(pin, in);
     gst_object_unref(in);
@@ -102,10 +85,10 @@ class VideoRenderer final : public GstFilter {
                             : RECT{placed.left, placed.top, placed.left + placed.width, placed.top + placed.height};
       if (parent && !child_) {
         child_ = desktop->CreateChild(parent, rect);
-        if (overlay_) gst_video_overlay_set_window_handle(overlay_, reinterpret_cast<guintptr>(child_));
+        if (output_.overlay) gst_video_overlay_set_window_handle(output_.overlay, reinterpret_cast<guintptr>(child_));
       } else if (child_) {
         desktop->Place(child_, rect);
-        if (overlay_) gst_video_overlay_expose(overlay_);
+        if (output_.overlay) gst_video_overlay_expose(output_.overlay);
       }
       child_rect_ = rect;
       Resize(rect);
@@ -119,16 +102,17 @@ class VideoRenderer final : public GstFilter {
         picture.canvas_height = client->bottom - client->top;
       }
     }
-    picture_.Place(picture);
+    picture_ = picture;
+    if (output_.capture) output_.capture->Place(picture);
   }
 
   // The pictures take the video window's size; a window without one keeps the last size.
   void Resize(const RECT& rect) {
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (!size_ || width <= 0 || height <= 0) return;
+    if (!output_.size || width <= 0 || height <= 0) return;
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
                                         "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-    g_object_set(size_, "caps", caps, nullptr);
+    g_object_set(output_.size, "caps", caps, nullptr);
     gst_caps_unref(caps);
   }
 
@@ -137,11 +121,10 @@ class VideoRenderer final : public GstFilter {
   filters::WindowlessControlFacet windowless_;
   filters::VideoWindowFacet window_;
   std::vector<GstElement*> chain_;
-  GstVideoOverlay* overlay_ = nullptr;  // the sink, where it draws into a window of ours
-  HWND child_ = nullptr;                // that window
+  VideoOutput output_;
+  HWND child_ = nullptr;  // the window of ours the sink draws into
   RECT child_rect_{};
-  GstElement* size_ = nullptr;  // the caps filter that gives the pictures the window's size
-  PictureCapture picture_{TheOutputs().picture_file, [this] { return Playback() ? Playback()->Origin() : 0; }};
+  WindowPicture picture_;  // where the picture lies in the window pictured, for a capture made later
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The GStreamer installation on a desktop: the monitors from Xinerama, the second-screen form on monitor
 // 1, the picture in the host window and on the form, the form black again once the media is closed, no
-// form with one monitor; and the current user's registry as a file that outlives the process.
+// form with one monitor, the tone on the sound output or noted as falling back; and the current user's
+// registry as a file that outlives the process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -13,10 +15,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "library/load_hooks.h"
+#include "os/linux/tone.h"
 #include "os/os.h"
+#include "platform/gst/outputs.h"
+#include "platform/gst/sink_fallbacks.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
 #include "wav_analysis.h"
@@ -201,6 +207,21 @@ TEST_F(OneMonitor, NoFormExistsAndNoSecondWindowIsBuilt) {
   CloseFileRm();
   FreeDriverRm();
   EXPECT_EQ(WindowsNamed(display, "VideoWinFrm"), 0);
+}
+
+// Off headless the tone takes the installation's sound output, as the media's sound would: the first sound
+// server or device that opens, else nowhere, which is noted as a fallback. It never goes into the capture
+// file, which is the media's sound alone.
+TEST_F(OneMonitor, TheTonePlaysOnTheSoundDeviceOrIsNotedAsFallingBackAndIsNeverCaptured) {
+  const bool device = std::string_view(platform::gst::UsableSink({"pulsesink", "alsasink"}, "fakesink")) != "fakesink";
+  std::filesystem::remove(CapturePath());
+  EXPECT_EQ(vod::os::PlayTone(2000, 50), device);
+  const std::vector<platform::gst::SinkFallback> noted = platform::gst::SinkFallbacks();
+  const bool fell_back = std::any_of(noted.begin(), noted.end(), [](const platform::gst::SinkFallback& f) {
+    return f.output == "tone" && f.times == 1;
+  });
+  EXPECT_EQ(fell_back, !device);
+  EXPECT_FALSE(std::filesystem::exists(CapturePath()));
 }
 
 // --- the current user's registry ------------------------------------------------------------------

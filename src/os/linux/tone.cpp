@@ -2,8 +2,8 @@
 
 #include <gst/gst.h>
 
-#include <cstdlib>
-#include <string>
+#include "platform/gst/audio_output.h"
+#include "platform/gst/element_chain.h"
 
 namespace vod::os {
 
@@ -12,33 +12,23 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kSamplesPerBuffer = 480;  // 10 ms
 
-bool WantsHeadless() {
-  const char* headless = std::getenv("VODENGINE_HEADLESS");
-  return headless && *headless && std::string(headless) != "0";
-}
-
 }  // namespace
 
+// The tone goes where the installation's sound goes, but never into the capture file, which is the
+// media's sound alone: headless or without a sound device it plays nowhere, and the caller rings the bell.
 bool PlayTone(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
-  if (WantsHeadless() || !gst_is_initialized()) return false;
-  for (const char* factory : {"pulsesink", "alsasink"}) {
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* sink = gst_element_factory_make(factory, nullptr);
-    if (!source || !convert || !sink) {
-      for (GstElement* made : {source, convert, sink})
-        if (made) gst_object_unref(made);
-      gst_object_unref(pipeline);
-      continue;
-    }
+  if (!gst_is_initialized()) return false;
+  namespace gst = platform::gst;
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  gst_object_ref_sink(pipeline);
+  GstElement* source = gst::AddTo(pipeline, "audiotestsrc");
+  const gst::AudioOutput output = gst::AddAudioOutput(pipeline, {.name = "tone", .kept = false});
+  bool played = false;
+  if (source && output.destination == gst::AudioDestination::kDevice && gst_element_link(source, output.Entry())) {
     const int buffers = static_cast<int>(
         (static_cast<std::uint64_t>(duration_ms) * kRate / 1000 + kSamplesPerBuffer - 1) / kSamplesPerBuffer);
     g_object_set(source, "freq", static_cast<double>(frequency_hz), "num-buffers", buffers, "samplesperbuffer",
                  kSamplesPerBuffer, nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), source, convert, sink, nullptr);
-    gst_element_link_many(source, convert, sink, nullptr);
-    bool played = false;
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
       GstBus* bus = gst_element_get_bus(pipeline);
       GstMessage* message = gst_bus_timed_pop_filtered(
@@ -47,11 +37,10 @@ bool PlayTone(std::uint32_t frequency_hz, std::uint32_t duration_ms) {
       if (message) gst_message_unref(message);
       gst_object_unref(bus);
     }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    if (played) return true;
   }
-  return false;
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return played;
 }
 
 }  // namespace vod::os

@@ -6,7 +6,8 @@
 
 namespace vod::os {
 
-// False when no sound output can play it.
+// False when no sound output can play it: headless, or no sound server or device opens (the
+// installation's audio output stage decides).
 bool PlayTone(std::uint32_t frequency_hz, std::uint32_t duration_ms);
 
 }  // namespace vod::os

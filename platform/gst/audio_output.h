@@ -1,0 +1,38 @@
+// The one way sound leaves a bin: to the WAV capture file (VODENGINE_AUDIO_OUT), headless to nowhere but
+// at the pace it would play, or to the first sound server or device that opens. The stage holds what the
+// owner touches later by name.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/gst/captures.h"
+
+namespace platform::gst {
+
+struct AudioOutputNeeds {
+  const char* name = "sound";  // what a sink fallback is noted as
+  bool volume = false;         // an attenuation the host sets (IBasicAudio)
+  bool kept = true;            // the capture file takes this sound (the tone's is not kept)
+};
+
+// kNowhere: a sound server or device was wanted and none opens.
+enum class AudioDestination { kCaptureFile, kHeadless, kDevice, kNowhere };
+
+struct AudioOutput {
+  AudioDestination destination = AudioDestination::kNowhere;
+  std::vector<GstElement*> elements;     // in order, linked; empty when the stage could not be made
+  GstElement* volume = nullptr;          // when asked
+  GstElement* capture_format = nullptr;  // the capture's caps filter, with a capture file
+  GstElement* sink = nullptr;
+  std::unique_ptr<SoundCapture> capture;  // attached to the sink, with a capture file
+
+  GstElement* Entry() const { return elements.empty() ? nullptr : elements.front(); }
+};
+
+// Added to `bin` and linked; the sink plays in sync with the pipeline's clock wherever it goes.
+AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs);
+
+}  // namespace platform::gst

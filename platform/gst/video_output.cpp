@@ -1,0 +1,57 @@
+#include "platform/gst/video_output.h"
+
+#include <string_view>
+
+#include "platform/gst/element_chain.h"
+#include "platform/gst/outputs.h"
+#include "platform/gst/sink_fallbacks.h"
+
+namespace platform::gst {
+
+namespace {
+
+constexpr const char* kFallback = "fakesink";
+
+}  // namespace
+
+VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
+  VideoOutput output;
+  std::vector<const char*> factories = {"videoconvert"};
+  if (!needs.picture_file.empty()) {
+    output.destination = VideoDestination::kPictureFile;
+    factories.insert(factories.end(), {"capsfilter", "appsink"});
+  } else if (TheOutputs().headless) {
+    output.destination = VideoDestination::kHeadless;
+    factories.push_back(kFallback);
+  } else if (const char* display = needs.display ? UsableSink({"ximagesink"}, kFallback) : kFallback;
+             std::string_view(display) != kFallback) {
+    output.destination = VideoDestination::kDisplay;
+    factories.insert(factories.end(), {"videoscale", "capsfilter", display});
+  } else {
+    output.destination = VideoDestination::kNowhere;
+    factories.push_back(kFallback);
+  }
+  output.elements = AddChainTo(bin, factories);
+  if (output.elements.empty()) return {};
+  output.sink = output.elements.back();
+  switch (output.destination) {
+    case VideoDestination::kPictureFile:
+      output.capture_format = output.elements[1];
+      output.capture = std::make_unique<PictureCapture>(needs.picture_file, needs.origin);
+      output.capture->Attach(output.capture_format, output.sink);
+      return output;
+    case VideoDestination::kDisplay:
+      output.size = output.elements[2];
+      if (GST_IS_VIDEO_OVERLAY(output.sink)) output.overlay = GST_VIDEO_OVERLAY(output.sink);
+      break;
+    case VideoDestination::kNowhere:
+      NoteSinkFallback(needs.name, "ximagesink");
+      break;
+    case VideoDestination::kHeadless:
+      break;
+  }
+  g_object_set(output.sink, "sync", TRUE, nullptr);
+  return output;
+}
+
+}  // namespace platform::gst
