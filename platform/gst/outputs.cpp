@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "os/diagnostics.h"
 
 namespace platform::gst {
 
@@ -49,9 +48,6 @@ const char* UsableSink(std::initializer_list<const char*> factories, const char*
     }
     if (known->second) return factory;
   }
-  std::string tried;
-  for (const char* factory : factories) tried += (tried.empty() ? "" : ", ") + std::string(factory);
-  vod::diag::Line(std::string("output: no ") + tried + " opens here; " + fallback + " takes its place");
   return fallback;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "os/diagnostics.h"
+
 namespace platform::gst {
 
 namespace {
@@ -26,6 +28,7 @@ void NoteSinkFallback(const std::string& output, const std::string& wanted) {
                             [&](const SinkFallback& f) { return f.output == output && f.wanted == wanted; });
   if (found == noted.end()) found = noted.insert(noted.end(), SinkFallback{output, wanted, 0});
   ++found->times;
+  vod::diag::Line("output: the " + output + " wanted " + wanted + ", none of which opens here, and plays to nowhere");
 }
 
 std::vector<SinkFallback> SinkFallbacks() {

@@ -1,6 +1,5 @@
 // The outputs that wanted a device and play to nowhere instead (no sound server or sound device, no X
-// display): kept here, where the diagnostic channel is to tell of them. Nothing is printed: the engine
-// writes no log unless asked.
+// display): kept here, and told on the diagnostic channel when it is on.
 #pragma once
 
 #include <string>
