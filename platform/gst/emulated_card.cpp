@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "os/linux/x11_desktop.h"
+#include "platform/os/x11_desktop.h"
 #include "platform/com/journal.h"
 #include "platform/filters/device_interfaces.h"
 #include "platform/gst/audio_output.h"

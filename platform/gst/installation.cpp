@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "os/linux/system_services.h"
+#include "platform/os/system_services.h"
 #include "platform/filters/system_clock.h"
 #include "platform/graph/com_object.h"
 #include "platform/graph/media_type.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "os/linux/x11_desktop.h"
+#include "platform/os/x11_desktop.h"
 #include "os/os.h"
 #include "platform/filters/renderer_facets.h"
 #include "platform/gst/element_chain.h"

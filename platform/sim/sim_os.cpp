@@ -1,6 +1,6 @@
 #include "platform/sim/sim_os.h"
 
-#include "os/linux/files.h"
+#include "platform/os/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

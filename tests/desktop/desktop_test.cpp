@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "library/load_hooks.h"
-#include "os/linux/tone.h"
+#include "platform/os/tone.h"
 #include "os/os.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/sink_fallbacks.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "os/linux/tone.h"
+#include "platform/os/tone.h"
 #include "platform/gst/audio_output.h"
 #include "platform/gst/element_chain.h"
 #include "platform/gst/s16_stereo.h"

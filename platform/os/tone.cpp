@@ -1,4 +1,4 @@
-#include "os/linux/tone.h"
+#include "platform/os/tone.h"
 
 #include <gst/gst.h>
 

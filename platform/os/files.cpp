@@ -1,4 +1,4 @@
-#include "os/linux/files.h"
+#include "platform/os/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "os/linux/x11_desktop.h"
+#include "platform/os/x11_desktop.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "os/linux/system_services.h"
+#include "platform/os/system_services.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <sstream>
 #include <utility>
 
-#include "os/linux/files.h"
-#include "os/linux/tone.h"
-#include "os/linux/x11_desktop.h"
+#include "platform/os/files.h"
+#include "platform/os/tone.h"
+#include "platform/os/x11_desktop.h"
 
 namespace vod::os::linux_system {
 
