@@ -25,7 +25,7 @@ run() {
   fi
 }
 
-if [[ -f $prefix/share/man/man1/vodplay.1 ]] && grep -q -- "--help" "$prefix/share/man/man1/vodplay.1"; then
+if [[ -f $prefix/share/man/man1/vodplay.1.gz ]] && zgrep -q -- "--help" "$prefix/share/man/man1/vodplay.1.gz"; then
   echo "ok   vodplay's manual page is installed, made from its --help text"
 else
   echo "FAIL no manual page for vodplay under $prefix/share/man/man1"

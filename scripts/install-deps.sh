@@ -12,7 +12,9 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev f
   # The sanitizer suite and the fuzz targets: clang with libFuzzer and the sanitizer runtimes (which clang
   # merely recommends), the symbolizer, and the C library's symbols, by which a leak made while shared
   # libraries start is told apart (cmake/sanitize/lsan.supp).
-  clang libclang-rt-dev llvm libc6-dbg)
+  clang libclang-rt-dev llvm libc6-dbg
+  # The packages' check (scripts/package-check.sh): Debian's package checker, and the ZIP's listing.
+  lintian unzip file)
 if [[ "${1:-}" == "--windows" ]]; then
   # The cross toolchain, 32-bit Wine, and an X server without hardware that can show two monitors.
   # Wine finds more than one monitor only through the 32-bit Xinerama and RandR libraries, which its

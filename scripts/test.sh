@@ -18,6 +18,9 @@ build/soak sim-card build/media 10000
 bash scripts/example-check.sh build
 # The Windows product: the 32-bit DLL built with mingw-w64 and run under Wine.
 bash scripts/windows-check.sh
+# The packages an integrator installs, from the two build folders above: the .deb files, installed, used
+# and purged again, and the Windows ZIP with its example host under Wine.
+bash scripts/package-check.sh build build-win32
 # The whole Linux suite again under AddressSanitizer and UndefinedBehaviorSanitizer (CMakePresets.json):
 # any report ends its test with a failure.
 cmake --preset sanitize >/dev/null

@@ -43,23 +43,8 @@ cleanup() {
 trap cleanup EXIT
 
 # --- a sound sink of our own: a null sink whose monitor we record -----------------------------------
-pulse=$out/pulse
-mkdir -p "$pulse"
-cat >"$pulse/default.pa" <<EOF
-load-module module-native-protocol-unix auth-anonymous=1 socket=$pulse/native
-load-module module-null-sink sink_name=vodcheck
-set-default-sink vodcheck
-EOF
-HOME=$pulse PULSE_RUNTIME_PATH=$pulse pulseaudio -n -F "$pulse/default.pa" --exit-idle-time=-1 --daemonize=no \
-  --use-pid-file=no >"$out/pulseaudio.log" 2>&1 &
-pulse_pid=$!
-export PULSE_SERVER=unix:$pulse/native
-for _ in $(seq 1 100); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-  fail "the sound server did not start; see $out/pulseaudio.log"
+if ! start_null_sink "$out/pulse"; then
+  fail "the sound server did not start; see $out/pulse/pulseaudio.log"
   echo "wine play: $passed passed, $failed failed"
   exit 1
 fi

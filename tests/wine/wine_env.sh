@@ -63,3 +63,24 @@ stop_xorg() {
   wait "$xorg_pid" 2>/dev/null || true
   xorg_pid=
 }
+
+# Starts a PulseAudio server of our own in folder $1 whose default sink is the null sink "vodcheck", and
+# points PULSE_SERVER at it; its log is $1/pulseaudio.log. Sets pulse_pid; returns 1 when it did not start.
+start_null_sink() {
+  local dir=$1
+  mkdir -p "$dir"
+  cat >"$dir/default.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
+load-module module-null-sink sink_name=vodcheck
+set-default-sink vodcheck
+PA
+  HOME=$dir PULSE_RUNTIME_PATH=$dir pulseaudio -n -F "$dir/default.pa" --exit-idle-time=-1 --daemonize=no \
+    --use-pid-file=no >"$dir/pulseaudio.log" 2>&1 &
+  pulse_pid=$!
+  export PULSE_SERVER=unix:$dir/native
+  for _ in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
