@@ -85,6 +85,18 @@ constexpr ClassNeed kCardNeeds[] = {
     {{&clsid::DivxVideoDecoder}},   kHostWindowNeed,
 };
 
+// Both recipes' front: the prologue, the PrimaryFileSource into the DivX splitter, and the splitter's
+// first video pin as `video` (kNoVideo).
+std::int32_t SplitAvi(const std::string& path, ComPtr<IBaseFilter>& splitter, ComPtr<IPin>& video) {
+  GraphPrologue();
+  if (std::int32_t code = SplitFile(path, clsid::PrimaryFileSource, clsid::DivxSplitter, graph_name::DivxSplitter,
+                                    kSplitterFrontCodes, splitter)) {
+    return code;
+  }
+  video = FindPin(splitter.Get(), {L"Video 0", L"Video 1", L"Main 0"});
+  return video ? 0 : kNoVideo.code;
+}
+
 // The second name has two blanks: some splitters name their first audio stream so.
 ComPtr<IPin> FindAudioPin(IBaseFilter* splitter) {
   return FindPin(splitter, {L"Audio 1", L"Audio  1", L"Audio 0"});
@@ -113,13 +125,9 @@ std::int32_t AddCardPreview(ComPtr<IPin>& video) {
 }  // namespace
 
 std::int32_t BuildAviCard(const std::string& path) {
-  GraphPrologue();
   ComPtr<IBaseFilter> splitter;
   ComPtr<IPin> video;
-  if (std::int32_t code = SplitFile(path, clsid::DivxSplitter, graph_name::DivxSplitter,
-                                    {L"Video 0", L"Video 1", L"Main 0"}, kNoVideo, splitter, video)) {
-    return code;
-  }
+  if (std::int32_t code = SplitAvi(path, splitter, video)) return code;
   if (PreviewWanted()) {
     if (std::int32_t code = AddCardPreview(video)) return code;
   }
@@ -145,14 +153,13 @@ std::int32_t BuildAviCard(const std::string& path) {
 }
 
 std::int32_t BuildAviSoft(const std::string& path) {
-  GraphPrologue();
   ComPtr<IBaseFilter> splitter;
   ComPtr<IPin> video;
-  if (std::int32_t code = SplitFile(path, clsid::DivxSplitter, graph_name::DivxSplitter,
-                                    {L"Video 0", L"Video 1", L"Main 0"}, kNoVideo, splitter, video)) {
+  if (std::int32_t code = SplitAvi(path, splitter, video)) return code;
+  if (std::int32_t code = DecodeVideo(video, clsid::DivxVideoDecoder, graph_name::DivxVideoDecoder,
+                                      {split::kNoVideoDecoder, split::kVideoToDecoder})) {
     return code;
   }
-  if (std::int32_t code = DecodeVideo(video, clsid::DivxVideoDecoder, graph_name::DivxVideoDecoder)) return code;
   if (std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
 
   ComPtr<IPin> audio = FindAudioPin(splitter.Get());

@@ -6,6 +6,7 @@
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
 #include "graph/recipes/shared_rows.h"
+#include "graph/recipes/splitter_steps.h"
 #include "graph/stages.h"
 
 namespace vod {
@@ -28,6 +29,7 @@ constexpr CodeRow kTeeToPreviewDecoder{-412,
                                        "the tee's \"Output2\" cannot be connected directly to the decoder's \"In\""};
 constexpr CodeRow kNoPreviewRenderer{-413, "the preview's Video Renderer cannot be created"};
 constexpr CodeRow kPreviewDecoderToRenderer{-414, "the decoder's \"Out\" cannot be connected to the renderer's \"In\""};
+constexpr FrontCodes kFrontCodes{kNoSource, 0, kNoDemux, kNoDemuxInput, kSourceToDemux};
 
 constexpr CodeRow kPcmCodes[] = {
     {0, meaning::kBuilt},
@@ -91,17 +93,12 @@ constexpr ClassNeed kDirectSoundNeeds[] = {
 // Source into the demultiplexer, the card into the graph, the first video through "VideoTee" to the
 // card's "Video In".
 std::int32_t VideoToCardThroughTee(const std::string& path, ComPtr<IBaseFilter>& demux, ComPtr<IBaseFilter>& tee) {
-  ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::SecondaryFileSource, source)) return kNoSource;
-  // Load's answer is not examined: these modes go on with whatever the source offers.
-  LoadFile(source.Get(), path);
-  if (!CreateFilter(clsid::MainConceptDemux, demux)) return kNoDemux;
-  AddFilter(source.Get(), graph_name::MpgSource);
-  ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
-  AddFilter(demux.Get(), graph_name::MainConceptDemultiplexer);
-  ComPtr<IPin> demux_input = FindPin(demux.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!demux_input) return kNoDemuxInput;
-  if (!ConnectDirect(source_output.Get(), demux_input.Get())) return kSourceToDemux;
+  // Load's answer is not examined (kFrontCodes): these modes go on with whatever the source offers.
+  if (const std::int32_t code = SplitFile(path, clsid::SecondaryFileSource, clsid::MainConceptDemux,
+                                          graph_name::MainConceptDemultiplexer, kFrontCodes, demux);
+      code != 0) {
+    return code;
+  }
   AddFilter(EngineState.CardFilter.Get(), graph_name::SigmaHardware);
 
   ComPtr<IPin> video;

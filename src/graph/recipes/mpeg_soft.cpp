@@ -4,6 +4,7 @@
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
 #include "graph/recipes/shared_rows.h"
+#include "graph/recipes/splitter_steps.h"
 #include "graph/stages.h"
 
 namespace vod {
@@ -19,6 +20,7 @@ constexpr CodeRow kNoDemuxVideo{-407, meaning::kNoDemuxVideo};
 constexpr CodeRow kNoVideoDecoder{-411, meaning::kNoVideoDecoder};
 constexpr CodeRow kVideoToDecoder{-412, "the video output cannot be connected directly to the decoder's \"In\""};
 constexpr CodeRow kNoAudioDecoder{-417, meaning::kNoAudioDecoderFilter};
+constexpr FrontCodes kFrontCodes{kNoSource, kNotLoaded, kNoDemux, kNoDemuxInput, kSourceToDemux};
 
 constexpr CodeRow kCodes[] = {
     {0, meaning::kBuilt},
@@ -62,31 +64,23 @@ constexpr ClassNeed kNeeds[] = {
 std::int32_t BuildMpegSoft(const std::string& path) {
   GraphPrologue();
 
-  ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::PrimaryFileSource, source)) return kNoSource;
-  if (LoadFile(source.Get(), path) != S_OK) return kNotLoaded;
   ComPtr<IBaseFilter> demux;
-  if (!CreateFilter(clsid::MainConceptDemux, demux)) return kNoDemux;
-
-  AddFilter(source.Get(), graph_name::MpgSource);
-  ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
-  AddFilter(demux.Get(), graph_name::MainConceptDemultiplexer);
-  ComPtr<IPin> demux_input = FindPin(demux.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!demux_input) return kNoDemuxInput;
-  if (!ConnectDirect(source_output.Get(), demux_input.Get())) return kSourceToDemux;
+  if (const std::int32_t code = SplitFile(path, clsid::PrimaryFileSource, clsid::MainConceptDemux,
+                                          graph_name::MainConceptDemultiplexer, kFrontCodes, demux);
+      code != 0) {
+    return code;
+  }
 
   ComPtr<IPin> video;
   FindPinByKind(demux.Get(), PinDirection::Output, PinKind::Video, 1, video);
   if (!video) return kNoDemuxVideo;
 
-  ComPtr<IBaseFilter> decoder;
-  if (!CreateFilter(clsid::ElecardVideoDecoder, decoder)) return kNoVideoDecoder;
-  AddFilter(decoder.Get(), graph_name::ElecardVideoDecoder);
-  ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
-  if (!ConnectDirect(video.Get(), decoder_input.Get())) return kVideoToDecoder;
-  ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
-
-  if (const std::int32_t code = VideoFanOut(decoder_output.Get(), {kFanOutNoTee, kFanOutDecoderToTee}); code != 0) {
+  if (const std::int32_t code = DecodeVideo(video, clsid::ElecardVideoDecoder, graph_name::ElecardVideoDecoder,
+                                            {kNoVideoDecoder, kVideoToDecoder});
+      code != 0) {
+    return code;
+  }
+  if (const std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee}); code != 0) {
     return code;
   }
 

@@ -6,29 +6,26 @@
 
 namespace vod {
 
-std::int32_t SplitFile(const std::string& path, const CLSID& splitter_class, const wchar_t* splitter_name,
-                       std::initializer_list<const wchar_t*> video_names, std::int32_t no_video,
-                       ComPtr<IBaseFilter>& splitter, ComPtr<IPin>& video) {
+std::int32_t SplitFile(const std::string& path, const CLSID& source_class, const CLSID& splitter_class,
+                       const wchar_t* splitter_name, FrontCodes codes, ComPtr<IBaseFilter>& splitter) {
   ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::PrimaryFileSource, source)) return split::kNoSource;
-  if (LoadFile(source.Get(), path) != S_OK) return split::kNotLoaded;
-  if (!CreateFilter(splitter_class, splitter)) return split::kNoSplitter;
+  if (!CreateFilter(source_class, source)) return codes.no_source;
+  if (LoadFile(source.Get(), path) != S_OK && codes.not_loaded != 0) return codes.not_loaded;
+  if (!CreateFilter(splitter_class, splitter)) return codes.no_splitter;
   AddFilter(source.Get(), graph_name::MpgSource);
   ComPtr<IPin> output = FindPin(source.Get(), {L"Output"});
   AddFilter(splitter.Get(), splitter_name);
   ComPtr<IPin> input = FindPin(splitter.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!input) return split::kNoSplitterInput;
-  if (!ConnectDirect(output.Get(), input.Get())) return split::kSourceToSplitter;
-  video = FindPin(splitter.Get(), video_names);
-  if (!video) return no_video;
+  if (!input) return codes.no_input;
+  if (!ConnectDirect(output.Get(), input.Get())) return codes.source_to_splitter;
   return 0;
 }
 
-std::int32_t DecodeVideo(ComPtr<IPin>& video, const CLSID& decoder_class, const wchar_t* name) {
+std::int32_t DecodeVideo(ComPtr<IPin>& video, const CLSID& decoder_class, const wchar_t* name, DecoderCodes codes) {
   ComPtr<IBaseFilter> decoder;
-  if (!CreateFilter(decoder_class, decoder)) return split::kNoVideoDecoder;
+  if (!CreateFilter(decoder_class, decoder)) return codes.create;
   AddFilter(decoder.Get(), name);
-  if (!ConnectDirect(video.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return split::kVideoToDecoder;
+  if (!ConnectDirect(video.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return codes.connect;
   video = FindPin(decoder.Get(), {L"Out"});
   return 0;
 }

@@ -75,14 +75,17 @@ constexpr ClassNeed kWmvNeeds[] = {
 std::int32_t BuildRealSoft(const std::string& path) {
   GraphPrologue();
   ComPtr<IBaseFilter> splitter;
-  ComPtr<IPin> video;
-  // Video is taken from stream 01 first, sound from stream 00 first.
-  if (std::int32_t code =
-          SplitFile(path, clsid::RealMediaSplitter, graph_name::RmvbSplitter,
-                    {L"Output 01 (Video Stream)", L"Output 00 (Video Stream)"}, kRealNoVideo, splitter, video)) {
+  if (std::int32_t code = SplitFile(path, clsid::PrimaryFileSource, clsid::RealMediaSplitter, graph_name::RmvbSplitter,
+                                    kSplitterFrontCodes, splitter)) {
     return code;
   }
-  if (std::int32_t code = DecodeVideo(video, clsid::RealVideoDecoder, graph_name::RmvbVideoDecoder)) return code;
+  // Video is taken from stream 01 first, sound from stream 00 first.
+  ComPtr<IPin> video = FindPin(splitter.Get(), {L"Output 01 (Video Stream)", L"Output 00 (Video Stream)"});
+  if (!video) return kRealNoVideo;
+  if (std::int32_t code = DecodeVideo(video, clsid::RealVideoDecoder, graph_name::RmvbVideoDecoder,
+                                      {split::kNoVideoDecoder, split::kVideoToDecoder})) {
+    return code;
+  }
   if (std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
 
   ComPtr<IPin> audio = FindPin(splitter.Get(), {L"Output 00 (Audio Stream)", L"Output 01 (Audio Stream)"});
