@@ -61,11 +61,11 @@ constexpr ClassNeed kNeeds[] = {
 
 }  // namespace
 
-std::int32_t BuildMpegSoft(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildMpegSoft(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
 
   ComPtr<IBaseFilter> demux;
-  if (const std::int32_t code = SplitFile(path, clsid::PrimaryFileSource, clsid::MainConceptDemux,
+  if (const std::int32_t code = SplitFile(context, path, clsid::PrimaryFileSource, clsid::MainConceptDemux,
                                           graph_name::MainConceptDemultiplexer, kFrontCodes, demux);
       code != 0) {
     return code;
@@ -75,31 +75,31 @@ std::int32_t BuildMpegSoft(const std::string& path) {
   FindPinByKind(demux.Get(), PinDirection::Output, PinKind::Video, 1, video);
   if (!video) return kNoDemuxVideo;
 
-  if (const std::int32_t code = DecodeVideo(video, clsid::ElecardVideoDecoder, graph_name::ElecardVideoDecoder,
+  if (const std::int32_t code = DecodeVideo(context, video, clsid::ElecardVideoDecoder, graph_name::ElecardVideoDecoder,
                                             {kNoVideoDecoder, kVideoToDecoder});
       code != 0) {
     return code;
   }
-  if (const std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee}); code != 0) {
+  if (const std::int32_t code = VideoFanOut(context, video.Get(), {kFanOutNoTee, kFanOutDecoderToTee}); code != 0) {
     return code;
   }
 
-  AudioTracks tracks = FeedAudioTracks(demux.Get(), TrackOrder::Reversed);
+  AudioTracks tracks = FeedAudioTracks(context, demux.Get(), TrackOrder::Reversed);
   if (tracks.code != 0) return tracks.code;
   if (tracks.count == 0) return 0;
   if (tracks.count == 1) {
-    if (const std::int32_t code = ChainDecoder(tracks.pin, clsid::AudioDecoderFilter, graph_name::AudioDecoder,
+    if (const std::int32_t code = ChainDecoder(context, tracks.pin, clsid::AudioDecoderFilter, graph_name::AudioDecoder,
                                                {kNoAudioDecoder, kTrackToDecoder});
         code != 0) {
       return code;
     }
-    if (const std::int32_t code =
-            ChainChannelSelector(tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput});
+    if (const std::int32_t code = ChainChannelSelector(
+            context, tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput});
         code != 0) {
       return code;
     }
   }
-  if (AddAudioRenderer(tracks.pin.Get()) < 0) return kNoSound;
+  if (AddAudioRenderer(context, tracks.pin.Get()) < 0) return kNoSound;
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "com_ptr.h"
+#include "graph/build_context.h"
 #include "graph/recipes/shared_rows.h"
 #include "graph/stages.h"
 
@@ -46,18 +47,20 @@ inline constexpr FrontCodes kSplitterFrontCodes{split::kNoSource, split::kNotLoa
 // Creates the file source of `source_class` and loads `path`, creates the splitter, adds them as
 // "MPG_Source_0" and `splitter_name`, and connects the source's "Output" directly to the splitter's
 // "Input" or "MPEG-2 Stream". Returns 0 or one of `codes`.
-std::int32_t SplitFile(const std::string& path, const CLSID& source_class, const CLSID& splitter_class,
-                       const wchar_t* splitter_name, FrontCodes codes, ComPtr<IBaseFilter>& splitter);
+std::int32_t SplitFile(BuildContext& context, const std::string& path, const CLSID& source_class,
+                       const CLSID& splitter_class, const wchar_t* splitter_name, FrontCodes codes,
+                       ComPtr<IBaseFilter>& splitter);
 
 // Creates the video decoder (codes.create), adds it under `name` and connects `video` directly to its
 // "In" (codes.connect); `video` then becomes the decoder's "Out".
-std::int32_t DecodeVideo(ComPtr<IPin>& video, const CLSID& decoder_class, const wchar_t* name, DecoderCodes codes);
+std::int32_t DecodeVideo(BuildContext& context, ComPtr<IPin>& video, const CLSID& decoder_class, const wchar_t* name,
+                         DecoderCodes codes);
 
 // The splitter's one audio pin through the decoder (`no_decoder`, split::kSoundToDecoder), added under
 // `name`, and the ChannelSelector (split::kNoSelector, kDecoderToSelector, kSelectorWithoutOutput) to
 // the DirectSound renderer (split::kNoSound). Without a pin the renderer alone is added, and it has
 // nothing to connect: split::kNoSound.
-std::int32_t SingleTrackAudioChain(ComPtr<IPin> audio, const CLSID& decoder_class, const wchar_t* name,
-                                   std::int32_t no_decoder);
+std::int32_t SingleTrackAudioChain(BuildContext& context, ComPtr<IPin> audio, const CLSID& decoder_class,
+                                   const wchar_t* name, std::int32_t no_decoder);
 
 }  // namespace vod
