@@ -16,7 +16,8 @@ namespace vod {
 void DetachCard(BuildContext& context);
 // Detaches the card, then CreateGraph. Nothing is tested.
 void GraphPrologue(BuildContext& context);
-// Replaces Graph with a new filter graph manager and queries MediaControl and MediaSeeking from it.
+// Replaces the context's graph with a new filter graph manager and queries its media control and media
+// seeking from it.
 void CreateGraph(BuildContext& context);
 
 // CoCreateInstance(clsid, in-process, IBaseFilter); true only for S_OK.
