@@ -18,4 +18,9 @@ constinit StateStorage storage;
 // All fields zero until InitDriverRm sets the defaults.
 TZiDurorPlayer& EngineState = storage.state;
 
+BuildContext EngineBuildContext(TZiDurorPlayer& state) {
+  return BuildContext{state.Graph,           state.MediaControl, state.MediaSeeking, state.CardFilter,
+                      state.AudioTrackCount, state.DriverMode,   state.VideoHandle,  state.VideoWatch};
+}
+
 }  // namespace vod

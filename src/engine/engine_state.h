@@ -5,11 +5,10 @@
 
 #include "com_ptr.h"
 #include "detect/media_kind.h"
+#include "graph/build_context.h"
 #include "vodengine.h"
 
 namespace vod {
-
-enum class DriverMode : std::uint8_t { Soft = 0, Card = 1 };
 
 // GetMediaStateRm answers these as the header numbers them.
 enum class MediaState : std::uint8_t {
@@ -42,5 +41,9 @@ struct TZiDurorPlayer {
 // The one instance. It is never destroyed: when the process ends, the platform beneath may be gone
 // before static destruction would reach it, so only the library's unload releases its slots.
 extern TZiDurorPlayer& EngineState;
+
+// The part of `state` a recipe builds with: its graph slots, card filter and track count, and the
+// host's settings as they stand now.
+BuildContext EngineBuildContext(TZiDurorPlayer& state);
 
 }  // namespace vod

@@ -1,4 +1,5 @@
-// OpenFileRm and CloseFileRm, and the three operations that take a graph down around the card.
+// OpenFileRm and CloseFileRm, and the two operations that take a graph down around the card and give
+// it the system clock; detaching the card is a building block the recipes share (graph/building_blocks.h).
 #include "engine/open_close.h"
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/lifecycle.h"
 #include "engine/recipe_dispatch.h"
+#include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipe_descriptor.h"
 #include "os/os.h"
@@ -27,18 +29,6 @@ bool IsMpegProgramStream(MediaKind kind) {
 bool IsReadableFile(const std::string& path) {
   os::Services& services = os::Current();
   return services.FileExists(path) && services.OpenForReading(path) != nullptr;
-}
-
-ComPtr<IPin> ConnectedPeer(IPin* pin) {
-  ComPtr<IPin> peer;
-  if (pin) pin->ConnectedTo(peer.Put());
-  return peer;
-}
-
-ComPtr<IPin> CardPin(const wchar_t* name) {
-  ComPtr<IPin> pin;
-  EngineState.CardFilter->FindPin(name, pin.Put());
-  return pin;
 }
 
 bool IsCardClass(IBaseFilter* filter) {
@@ -68,26 +58,6 @@ void RemoveAllButCard(IGraphBuilder* graph, ComPtr<IEnumFilters>& filters) {
 }
 
 }  // namespace
-
-void DetachCard() {
-  ComPtr<IPin> card_video;
-  ComPtr<IPin> card_audio;
-  ComPtr<IPin> upstream_video;
-  ComPtr<IPin> upstream_audio;
-
-  if (EngineState.DriverMode == DriverMode::Card && EngineState.CardFilter) {
-    card_video = CardPin(L"Video In");
-    upstream_video = ConnectedPeer(card_video.Get());
-    card_audio = CardPin(L"Audio In");
-    upstream_audio = ConnectedPeer(card_audio.Get());
-  }
-
-  if (!EngineState.Graph) return;
-  if (EngineState.MediaControl) EngineState.MediaControl->Stop();
-  for (IPin* pin : {upstream_video.Get(), upstream_audio.Get(), card_video.Get(), card_audio.Get()})
-    if (pin) EngineState.Graph->Disconnect(pin);
-  if (EngineState.CardFilter) EngineState.Graph->RemoveFilter(EngineState.CardFilter.Get());
-}
 
 void TearDownGraph() {
   if (EngineState.MediaControl) EngineState.MediaControl->Stop();
@@ -130,7 +100,7 @@ extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
     EngineState.DriverMode = vod::RecreateCardFilter() ? vod::DriverMode::Card : vod::DriverMode::Soft;
   if (vod::IsMpegProgramStream(EngineState.CurrentKind)) EngineState.MpegOutputMode = mode;
 
-  const int32_t result = vod::RunRecipe(file, EngineState.CurrentKind, EngineState.DriverMode, mode);
+  const int32_t result = vod::RunRecipe(EngineState, file, EngineState.CurrentKind, EngineState.DriverMode, mode);
   if (result < 0) return result;
 
   if (EngineState.MediaSeeking) {
@@ -154,7 +124,8 @@ extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
 extern "C" int32_t VODAPI CloseFileRm(void) {
   EngineState.MediaLength = 0;
   EngineState.MediaState = vod::MediaState::Closed;
-  vod::DetachCard();
+  vod::BuildContext context = vod::EngineBuildContext(EngineState);
+  vod::DetachCard(context);
   vod::TearDownGraph();
   return 0;
 }

@@ -2,8 +2,6 @@
 
 namespace vod {
 
-// Takes the card decoder filter out of the current graph, so that it survives the graph's release.
-void DetachCard();
 // Releases the graph and every filter in it except filters of the card decoder's class.
 void TearDownGraph();
 // Makes the system clock the graph's reference clock; sounds the speaker when it cannot.

@@ -29,13 +29,15 @@ Recipe ChooseRecipe(MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mo
   return Recipe{"none", nullptr};
 }
 
-std::int32_t RunRecipe(const std::string& path, MediaKind kind, DriverMode mode, std::int32_t mpeg_output_mode) {
+std::int32_t RunRecipe(TZiDurorPlayer& state, const std::string& path, MediaKind kind, DriverMode mode,
+                       std::int32_t mpeg_output_mode) {
   const Recipe recipe = ChooseRecipe(kind, mode, mpeg_output_mode);
   const bool card = mode == DriverMode::Card;
   if (diag::On())
     diag::Line("open: " + std::string(recipe.name) + " for kind " + KindName(kind) +
                (card ? " in card mode, MPEG output mode " + std::to_string(mpeg_output_mode) : " in soft mode"));
-  const std::int32_t result = recipe.build ? recipe.build(path) : kNoSuchFile.code;
+  BuildContext context = EngineBuildContext(state);
+  const std::int32_t result = recipe.build ? recipe.build(context, path) : kNoSuchFile.code;
   if (diag::On()) diag::Line("open: OpenFileRm = " + std::to_string(result));
   return result;
 }

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_state.h"
-#include "engine/open_close.h"
 #include "graph/catalogue.h"
 #include "os/diagnostics.h"
 #include "os/os.h"
@@ -73,11 +71,43 @@ bool CreateFirstOf(std::initializer_list<const CLSID*> classes, ComPtr<IBaseFilt
   return false;
 }
 
+ComPtr<IPin> ConnectedPeer(IPin* pin) {
+  ComPtr<IPin> peer;
+  if (pin) pin->ConnectedTo(peer.Put());
+  return peer;
+}
+
+ComPtr<IPin> CardPin(IBaseFilter* card, const wchar_t* name) {
+  ComPtr<IPin> pin;
+  card->FindPin(name, pin.Put());
+  return pin;
+}
+
 }  // namespace
 
-void GraphPrologue() {
-  DetachCard();
-  CreateGraph();
+void DetachCard(BuildContext& context) {
+  ComPtr<IPin> card_video;
+  ComPtr<IPin> card_audio;
+  ComPtr<IPin> upstream_video;
+  ComPtr<IPin> upstream_audio;
+
+  if (context.driver_mode == DriverMode::Card && context.card_filter) {
+    card_video = CardPin(context.card_filter.Get(), L"Video In");
+    upstream_video = ConnectedPeer(card_video.Get());
+    card_audio = CardPin(context.card_filter.Get(), L"Audio In");
+    upstream_audio = ConnectedPeer(card_audio.Get());
+  }
+
+  if (!context.graph) return;
+  if (context.media_control) context.media_control->Stop();
+  for (IPin* pin : {upstream_video.Get(), upstream_audio.Get(), card_video.Get(), card_audio.Get()})
+    if (pin) context.graph->Disconnect(pin);
+  if (context.card_filter) context.graph->RemoveFilter(context.card_filter.Get());
+}
+
+void GraphPrologue(BuildContext& context) {
+  DetachCard(context);
+  CreateGraph(context);
 }
 
 namespace {
@@ -105,11 +135,11 @@ void ReportFailedConnection(const char* call, IPin* out, IPin* in, HRESULT hr) {
 
 }  // namespace
 
-void CreateGraph() {
-  EngineState.Graph.Reset();
-  CoCreateInstance(clsid::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, iid::IGraphBuilder, EngineState.Graph.PutVoid());
-  EngineState.Graph.As(iid::IMediaControl, EngineState.MediaControl);
-  EngineState.Graph.As(iid::IMediaSeeking, EngineState.MediaSeeking);
+void CreateGraph(BuildContext& context) {
+  context.graph.Reset();
+  CoCreateInstance(clsid::FilterGraph, nullptr, CLSCTX_INPROC_SERVER, iid::IGraphBuilder, context.graph.PutVoid());
+  context.graph.As(iid::IMediaControl, context.media_control);
+  context.graph.As(iid::IMediaSeeking, context.media_seeking);
 }
 
 bool CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter) {
@@ -123,8 +153,8 @@ bool CreateFilter(const CLSID& clsid, ComPtr<IBaseFilter>& filter) {
   return false;
 }
 
-void AddFilter(IBaseFilter* filter, const wchar_t* name) {
-  if (EngineState.Graph && filter) EngineState.Graph->AddFilter(filter, name);
+void AddFilter(BuildContext& context, IBaseFilter* filter, const wchar_t* name) {
+  if (context.graph && filter) context.graph->AddFilter(filter, name);
 }
 
 ComPtr<IPin> FindPin(IBaseFilter* filter, std::initializer_list<const wchar_t*> names) {
@@ -149,16 +179,16 @@ HRESULT LoadFile(IBaseFilter* source, const std::string& path) {
   return hr;
 }
 
-bool ConnectDirect(IPin* out, IPin* in) {
-  if (!EngineState.Graph || !out || !in) return false;
-  const HRESULT hr = EngineState.Graph->ConnectDirect(out, in, nullptr);
+bool ConnectDirect(BuildContext& context, IPin* out, IPin* in) {
+  if (!context.graph || !out || !in) return false;
+  const HRESULT hr = context.graph->ConnectDirect(out, in, nullptr);
   if (hr != S_OK) ReportFailedConnection("ConnectDirect", out, in, hr);
   return hr == S_OK;
 }
 
-bool ConnectPins(IPin* out, IPin* in) {
-  if (!EngineState.Graph || !out || !in) return false;
-  const HRESULT hr = EngineState.Graph->Connect(out, in);
+bool ConnectPins(BuildContext& context, IPin* out, IPin* in) {
+  if (!context.graph || !out || !in) return false;
+  const HRESULT hr = context.graph->Connect(out, in);
   if (hr != S_OK) ReportFailedConnection("Connect", out, in, hr);
   return hr == S_OK;
 }
@@ -182,30 +212,30 @@ int CountAudioPins(IBaseFilter* filter) {
   return count;
 }
 
-std::int32_t AddAudioRenderer(IPin* pin) {
+std::int32_t AddAudioRenderer(BuildContext& context, IPin* pin) {
   ComPtr<IBaseFilter> renderer;
   if (!CreateFilter(clsid::DSoundRender, renderer)) return kNoSound;
-  AddFilter(renderer.Get(), graph_name::DirectSoundDevice);
+  AddFilter(context, renderer.Get(), graph_name::DirectSoundDevice);
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"Audio Input pin (rendered)"});
-  return ConnectPins(pin, input.Get()) ? 0 : kNoSound.code;
+  return ConnectPins(context, pin, input.Get()) ? 0 : kNoSound.code;
 }
 
-std::int32_t AddFirstVideoWindow(HWND window, IPin* pin) {
+std::int32_t AddFirstVideoWindow(BuildContext& context, HWND window, IPin* pin) {
   ComPtr<IBaseFilter> renderer;
   if (!CreateFirstOf({&clsid::VideoMixingRenderer9, &clsid::VideoMixingRenderer, &clsid::VideoRenderer}, renderer)) {
     return kNoHostRenderer;
   }
-  AddFilter(renderer.Get(), graph_name::FirstVideoWindow);
+  AddFilter(context, renderer.Get(), graph_name::FirstVideoWindow);
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"In", L"VMR Input0"});
-  if (!ConnectPins(pin, input.Get())) return kNoHostConnection;
-  AttachToHostWindow(window, EngineState.VideoWatch);
+  if (!ConnectPins(context, pin, input.Get())) return kNoHostConnection;
+  AttachToHostWindow(context, window, context.video_watch);
   return 0;
 }
 
-std::int32_t AddSecondVideoWindow(ComPtr<IPin>& pin) {
+std::int32_t AddSecondVideoWindow(BuildContext& context, ComPtr<IPin>& pin) {
   ComPtr<IBaseFilter> renderer;
   if (!CreateFirstOf({&clsid::VideoMixingRenderer9, &clsid::VideoRenderer}, renderer)) return -421;
-  AddFilter(renderer.Get(), graph_name::SecondVideoWindow);
+  AddFilter(context, renderer.Get(), graph_name::SecondVideoWindow);
 
   // Windowless before the connection: the renderer fixes its mode when its input connects.
   ComPtr<IVMRFilterConfig9> config;
@@ -218,12 +248,12 @@ std::int32_t AddSecondVideoWindow(ComPtr<IPin>& pin) {
   }
 
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"In", L"VMR Input0"});
-  return ConnectPins(pin.Get(), input.Get()) ? 0 : -422;
+  return ConnectPins(context, pin.Get(), input.Get()) ? 0 : -422;
 }
 
-void AttachToHostWindow(HWND window, bool fill) {
+void AttachToHostWindow(BuildContext& context, HWND window, bool fill) {
   ComPtr<IVideoWindow> video_window;
-  if (EngineState.Graph.As(iid::IVideoWindow, video_window) != S_OK || !video_window) return;
+  if (context.graph.As(iid::IVideoWindow, video_window) != S_OK || !video_window) return;
   const RECT client = os::Current().ClientRect(window).value_or(RECT{0, 0, 0, 0});
   video_window->put_Owner(reinterpret_cast<OAHWND>(window));
   video_window->put_WindowStyle(kChildWindowStyle);

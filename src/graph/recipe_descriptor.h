@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "detect/media_kind.h"
-#include "engine/engine_state.h"
+#include "graph/build_context.h"
 #include "graph/result_row.h"
 #include "platform.h"
 
@@ -33,7 +33,7 @@ struct RecipeDescriptor {
   std::span<const std::int32_t> mpeg_output_modes;  // the card's MPEG output modes it serves; empty: any
   std::span<const CodeRow> codes;                   // success first, then the steps' codes
   std::span<const ClassNeed> needs;
-  std::int32_t (*build)(const std::string& path);
+  std::int32_t (*build)(BuildContext& context, const std::string& path);
 };
 
 // Every recipe, in the order a reader meets the media families.

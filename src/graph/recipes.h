@@ -1,6 +1,7 @@
-// The graph recipes. Each takes the media file path as OpenFileRm received it and returns 0 when the
-// graph is built or the negative code of the step that failed; each has its descriptor beside its code
-// (graph/recipe_descriptor.h), and RecipeDescriptors() lists them all.
+// The graph recipes. Each takes the engine state it builds in (graph/build_context.h) and the media
+// file path as OpenFileRm received it, and returns 0 when the graph is built or the negative code of
+// the step that failed; each has its descriptor beside its code (graph/recipe_descriptor.h), and
+// RecipeDescriptors() lists them all.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +11,20 @@
 
 namespace vod {
 
-std::int32_t BuildMpegSoft(const std::string& path);
-std::int32_t BuildMpegCardDirect(const std::string& path);
-std::int32_t BuildMpegCardPreview(const std::string& path);
-std::int32_t BuildMpegCardPcm(const std::string& path);
-std::int32_t BuildMpegCardDirectSound(const std::string& path);
-std::int32_t BuildMp3Card(const std::string& path);
-std::int32_t BuildMp3Soft(const std::string& path);
-std::int32_t BuildWavCard(const std::string& path);
-std::int32_t BuildWavSoft(const std::string& path);
-std::int32_t BuildAviCard(const std::string& path);
-std::int32_t BuildAviSoft(const std::string& path);
-std::int32_t BuildRealSoft(const std::string& path);
-std::int32_t BuildWmvSoft(const std::string& path);
-std::int32_t BuildMkvSoft(const std::string& path);
+std::int32_t BuildMpegSoft(BuildContext& context, const std::string& path);
+std::int32_t BuildMpegCardDirect(BuildContext& context, const std::string& path);
+std::int32_t BuildMpegCardPreview(BuildContext& context, const std::string& path);
+std::int32_t BuildMpegCardPcm(BuildContext& context, const std::string& path);
+std::int32_t BuildMpegCardDirectSound(BuildContext& context, const std::string& path);
+std::int32_t BuildMp3Card(BuildContext& context, const std::string& path);
+std::int32_t BuildMp3Soft(BuildContext& context, const std::string& path);
+std::int32_t BuildWavCard(BuildContext& context, const std::string& path);
+std::int32_t BuildWavSoft(BuildContext& context, const std::string& path);
+std::int32_t BuildAviCard(BuildContext& context, const std::string& path);
+std::int32_t BuildAviSoft(BuildContext& context, const std::string& path);
+std::int32_t BuildRealSoft(BuildContext& context, const std::string& path);
+std::int32_t BuildWmvSoft(BuildContext& context, const std::string& path);
+std::int32_t BuildMkvSoft(BuildContext& context, const std::string& path);
 
 namespace descriptor {
 extern const RecipeDescriptor MpegSoft;

@@ -1,35 +1,34 @@
 #include "graph/stages.h"
 
-#include "engine/engine_state.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "video/video_win.h"
 
 namespace vod {
 
-std::int32_t VideoFanOut(IPin* video, TeeCodes codes) {
+std::int32_t VideoFanOut(BuildContext& context, IPin* video, TeeCodes codes) {
   ComPtr<IBaseFilter> tee;
   if (!CreateFilter(clsid::InfTee, tee)) return codes.create;
-  AddFilter(tee.Get(), graph_name::VideoTee);
+  AddFilter(context, tee.Get(), graph_name::VideoTee);
   ComPtr<IPin> tee_input = FindPin(tee.Get(), {L"Input"});
-  if (!ConnectDirect(video, tee_input.Get())) return codes.connect;
+  if (!ConnectDirect(context, video, tee_input.Get())) return codes.connect;
 
   ComPtr<IPin> current = FindPin(tee.Get(), {L"Output1"});
-  if (EngineState.VideoHandle && EngineState.VideoWatch) {
-    const std::int32_t first = AddFirstVideoWindow(EngineState.VideoHandle, current.Get());
+  if (context.video_handle && context.video_watch) {
+    const std::int32_t first = AddFirstVideoWindow(context, context.video_handle, current.Get());
     if (first < 0) return first;
     // The tee offers its next output only once "Output1" is connected.
     current = FindPin(tee.Get(), {L"Output2"});
   }
   // The second screen is a bonus: whatever it returns, the picture in the host window stands.
-  if (ShowSecondScreen()) AddSecondVideoWindow(current);
+  if (ShowSecondScreen()) AddSecondVideoWindow(context, current);
   return 0;
 }
 
-AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order) {
+AudioTracks FeedAudioTracks(BuildContext& context, IBaseFilter* demux, TrackOrder order) {
   AudioTracks tracks;
   tracks.count = CountAudioPins(demux);
-  EngineState.AudioTrackCount = tracks.count;
+  context.audio_track_count = tracks.count;
   if (tracks.count == 0) return tracks;
 
   // Entry i feeds switcher input i + 1, which is the stream SelectAudioChannelRm enables as track i.
@@ -49,11 +48,11 @@ AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order) {
     tracks.code = kNoSwitcher;
     return tracks;
   }
-  AddFilter(switcher.Get(), graph_name::TrackSwitcher);
+  AddFilter(context, switcher.Get(), graph_name::TrackSwitcher);
   for (int i = 0; i < tracks.count; ++i) {
     ComPtr<IPin> switcher_input;
     FindPinByKind(switcher.Get(), PinDirection::Input, PinKind::Audio, i + 1, switcher_input);
-    if (!ConnectPins(track_pins[static_cast<std::size_t>(i)].Get(), switcher_input.Get())) {
+    if (!ConnectPins(context, track_pins[static_cast<std::size_t>(i)].Get(), switcher_input.Get())) {
       tracks.code = kTrackToSwitcher;
       return tracks;
     }
@@ -62,22 +61,23 @@ AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order) {
   return tracks;
 }
 
-std::int32_t ChainDecoder(ComPtr<IPin>& pin, const CLSID& decoder, const wchar_t* name, DecoderCodes codes) {
+std::int32_t ChainDecoder(BuildContext& context, ComPtr<IPin>& pin, const CLSID& decoder, const wchar_t* name,
+                          DecoderCodes codes) {
   ComPtr<IBaseFilter> filter;
   if (!CreateFilter(decoder, filter)) return codes.create;
-  AddFilter(filter.Get(), name);
+  AddFilter(context, filter.Get(), name);
   ComPtr<IPin> input = FindPin(filter.Get(), {L"In"});
-  if (!ConnectPins(pin.Get(), input.Get())) return codes.connect;
+  if (!ConnectPins(context, pin.Get(), input.Get())) return codes.connect;
   pin = FindPin(filter.Get(), {L"Out"});
   return 0;
 }
 
-std::int32_t ChainChannelSelector(ComPtr<IPin>& pin, SelectorCodes codes) {
+std::int32_t ChainChannelSelector(BuildContext& context, ComPtr<IPin>& pin, SelectorCodes codes) {
   ComPtr<IBaseFilter> selector;
   if (!CreateFilter(clsid::ChannelSelector, selector)) return codes.create;
-  AddFilter(selector.Get(), graph_name::TrackSwitcher);
+  AddFilter(context, selector.Get(), graph_name::TrackSwitcher);
   ComPtr<IPin> input = FindPin(selector.Get(), {L"In"});
-  if (!ConnectPins(pin.Get(), input.Get())) return codes.connect;
+  if (!ConnectPins(context, pin.Get(), input.Get())) return codes.connect;
   pin = FindPin(selector.Get(), {L"Out", L"Output"});
   return pin ? 0 : codes.no_output;
 }

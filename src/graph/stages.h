@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com_ptr.h"
+#include "graph/build_context.h"
 #include "graph/result_row.h"
 
 namespace vod {
@@ -19,16 +20,16 @@ struct TeeCodes {
 };
 
 // Creates the Infinite Pin Tee as "VideoTee", connects `video` directly to its "Input", attaches the
-// first video window to "Output1" when VideoHandle is set and VideoWatch is on, then, when
+// first video window to "Output1" when the video handle is set and watch mode is on, then, when
 // ShowSecondScreen reports a second screen, the second video window to the next free output.
 // Returns 0, a tee code, or the negative result of AddFirstVideoWindow.
-std::int32_t VideoFanOut(IPin* video, TeeCodes codes);
+std::int32_t VideoFanOut(BuildContext& context, IPin* video, TeeCodes codes);
 
 // How AudioTrackPins is filled from the demultiplexer's audio outputs.
 enum class TrackOrder { Reversed, InOrder };
 
-// The audio track stage: stores the number of audio outputs in AudioTrackCount, fills AudioTrackPins
-// and, with two or more tracks, feeds them into the StreamSwitcher ("Track Switcher").
+// The audio track stage: stores the number of audio outputs in the context's audio track count, fills
+// AudioTrackPins and, with two or more tracks, feeds them into the StreamSwitcher ("Track Switcher").
 inline constexpr CodeRow kNoSwitcher{-415, "the StreamSwitcher cannot be created"};
 inline constexpr CodeRow kTrackToSwitcher{-416, "an audio output cannot be connected to its switcher input"};
 struct AudioTracks {
@@ -36,7 +37,7 @@ struct AudioTracks {
   int count = 0;          // audio outputs found
   ComPtr<IPin> pin;       // the switcher's "Out" or "Output" (several tracks), entry 0 (one track)
 };
-AudioTracks FeedAudioTracks(IBaseFilter* demux, TrackOrder order);
+AudioTracks FeedAudioTracks(BuildContext& context, IBaseFilter* demux, TrackOrder order);
 
 // Codes of the single-track chain, which differ between recipes.
 struct DecoderCodes {
@@ -51,9 +52,10 @@ struct SelectorCodes {
 
 // Creates a decoder, adds it under `name`, connects `pin` (intelligently) to its "In"; on success
 // `pin` becomes the decoder's "Out". Returns 0 or a decoder code.
-std::int32_t ChainDecoder(ComPtr<IPin>& pin, const CLSID& decoder, const wchar_t* name, DecoderCodes codes);
+std::int32_t ChainDecoder(BuildContext& context, ComPtr<IPin>& pin, const CLSID& decoder, const wchar_t* name,
+                          DecoderCodes codes);
 // Creates the ChannelSelector as "Track Switcher", connects `pin` (intelligently) to its "In"; on
 // success `pin` becomes its "Out", else "Output". Returns 0 or a selector code.
-std::int32_t ChainChannelSelector(ComPtr<IPin>& pin, SelectorCodes codes);
+std::int32_t ChainChannelSelector(BuildContext& context, ComPtr<IPin>& pin, SelectorCodes codes);
 
 }  // namespace vod

@@ -220,7 +220,7 @@ TEST_F(AudioOnlyGraphs, WavSoftEndsAtTheDirectSoundRenderer) {
 // Called with no card filter, a card recipe fails at the card's pin instead of calling into nothing.
 struct CardlessCase {
   const char* name;
-  std::int32_t (*recipe)(const std::string&);
+  std::int32_t (*recipe)(vod::BuildContext&, const std::string&);
   const char* file;
   std::int32_t expected;
 };
@@ -236,7 +236,8 @@ class CardRecipeWithoutCard : public RecipeTest, public ::testing::WithParamInte
 TEST_P(CardRecipeWithoutCard, StopsAtTheCardStep) {
   Start(Mode::Soft);
   ASSERT_FALSE(vod::EngineState.CardFilter);
-  EXPECT_EQ(GetParam().recipe(MediaFile(GetParam().file)), GetParam().expected) << Graph().Text();
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  EXPECT_EQ(GetParam().recipe(context, MediaFile(GetParam().file)), GetParam().expected) << Graph().Text();
   ExpectCloseReleasesEverything();
 }
 INSTANTIATE_TEST_SUITE_P(, CardRecipeWithoutCard, ::testing::ValuesIn(kCardlessCases),

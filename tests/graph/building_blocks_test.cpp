@@ -48,9 +48,10 @@ class BlocksTest : public recipe_test::RecipeTest {
   // The engine in Soft mode with a new graph holding the upstream filter as "Upstream".
   void StartWithUpstream() {
     Start(recipe_test::Mode::Soft);
-    vod::GraphPrologue();
+    vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+    vod::GraphPrologue(context);
     upstream_ = MakeTestFilter(UpstreamPins());
-    vod::AddFilter(upstream_.Get(), L"Upstream");
+    vod::AddFilter(context, upstream_.Get(), L"Upstream");
   }
 
   vod::ComPtr<IPin> UpstreamPin(const wchar_t* name) { return vod::FindPin(upstream_.Get(), {name}); }
@@ -116,7 +117,8 @@ TEST_P(FirstVideoWindow, TakesTheFirstRendererThatCanBeCreated) {
   c.change(World());
   StartWithUpstream();
   const HWND host = World().CreateHostWindow(640, 480);
-  EXPECT_EQ(vod::AddFirstVideoWindow(host, UpstreamPin(L"Picture").Get()), c.expected);
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  EXPECT_EQ(vod::AddFirstVideoWindow(context, host, UpstreamPin(L"Picture").Get()), c.expected);
   if (c.expected != 0) {
     EXPECT_TRUE(platform::TheJournal().Matching("\"First Video Window\".").empty());
   }
@@ -141,7 +143,8 @@ TEST_P(FirstVideoWindowSize, FillsTheHostWindowOnlyInWatchMode) {
   const HWND host = World().CreateHostWindow(640, 480);
   vod::EngineState.VideoWatch = watch;
   platform::TheJournal().Clear();
-  ASSERT_EQ(vod::AddFirstVideoWindow(host, UpstreamPin(L"Picture").Get()), 0);
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  ASSERT_EQ(vod::AddFirstVideoWindow(context, host, UpstreamPin(L"Picture").Get()), 0);
   // Windowed as created, and placed only once it is connected.
   const std::vector<std::string> expected = {
       "Connect \"Upstream\".\"Picture\" -> \"First Video Window\".\"VMR Input0\"",
@@ -190,7 +193,8 @@ TEST_P(SecondVideoWindow, IsWindowlessOnTheFormBeforeItConnects) {
   ASSERT_TRUE(vod::ShowSecondScreen());
   platform::TheJournal().Clear();
   vod::ComPtr<IPin> picture = UpstreamPin(L"Picture");
-  EXPECT_EQ(vod::AddSecondVideoWindow(picture), c.expected);
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  EXPECT_EQ(vod::AddSecondVideoWindow(context, picture), c.expected);
 
   const platform::GraphDescription graph = Graph();
   const platform::FilterDescription* renderer = graph.FindFilter("Second Video Window");
@@ -247,7 +251,8 @@ TEST_P(AudioRenderer, ConnectsIntelligentlyToTheDirectSoundDevice) {
   StartWithUpstream();
   vod::ComPtr<IPin> upstream;
   if (c.upstream_pin) upstream = UpstreamPin(c.upstream_pin);
-  EXPECT_EQ(vod::AddAudioRenderer(upstream.Get()), c.expected);
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  EXPECT_EQ(vod::AddAudioRenderer(context, upstream.Get()), c.expected);
   const platform::GraphDescription graph = Graph();
   const std::string feed = graph.PeerOf("Default_DirectSound_Device", "Audio Input pin (rendered)");
   if (c.expected != 0) {
@@ -349,10 +354,11 @@ TEST_F(BlocksTest, CountAudioPinsCountsAudioOutputsOnly) {
 
 TEST_F(BlocksTest, PrologueReplacesTheGraphAndItsControls) {
   Start(recipe_test::Mode::Soft);
-  vod::GraphPrologue();
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  vod::GraphPrologue(context);
   vod::ComPtr<IGraphBuilder> first = vod::EngineState.Graph;
   ASSERT_TRUE(first);
-  vod::GraphPrologue();
+  vod::GraphPrologue(context);
   ASSERT_TRUE(vod::EngineState.Graph);
   EXPECT_NE(vod::EngineState.Graph.Get(), first.Get());
   ASSERT_TRUE(vod::EngineState.MediaControl);

@@ -459,12 +459,13 @@ class MpegCardTest : public MpegTest {
 TEST_F(MpegCardTest, DirectWithoutTheCardFilterStopsBeforeReplacingTheGraph) {
   Start(Mode::Soft);
   ASSERT_FALSE(vod::EngineState.CardFilter);
-  vod::GraphPrologue();
+  vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+  vod::GraphPrologue(context);
   const vod::ComPtr<IGraphBuilder> graph = vod::EngineState.Graph;
   const vod::ComPtr<IMediaControl> control = vod::EngineState.MediaControl;
   ASSERT_TRUE(graph);
   platform::TheJournal().Clear();
-  EXPECT_EQ(vod::BuildMpegCardDirect(MediaFile("movie.vob")), -2);
+  EXPECT_EQ(vod::BuildMpegCardDirect(context, MediaFile("movie.vob")), -2);
   EXPECT_EQ(vod::EngineState.Graph.Get(), graph.Get());
   EXPECT_EQ(vod::EngineState.MediaControl.Get(), control.Get());
   EXPECT_EQ(BuildSteps(), std::vector<std::string>{});

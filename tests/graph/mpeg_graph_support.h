@@ -158,7 +158,7 @@ class MpegCodes : public MpegTest, public testing::WithParamInterface<CodeCase> 
 struct BuildCase {
   const char* name;
   Mode mode;
-  std::int32_t (*recipe)(const std::string& path);
+  std::int32_t (*recipe)(vod::BuildContext& context, const std::string& path);
   std::vector<std::string> steps;
   WorldChange change = NoChange;
   bool watch = false;  // a host window with watch mode on
@@ -185,7 +185,8 @@ class MpegBuildSteps : public MpegTest, public testing::WithParamInterface<Build
     if (row.watch) WatchInHostWindow();
     const std::string path = MediaFile("movie.vob");
     platform::TheJournal().Clear();
-    EXPECT_EQ(row.recipe(path), 0) << Graph().Text();
+    vod::BuildContext context = vod::EngineBuildContext(vod::EngineState);
+    EXPECT_EQ(row.recipe(context, path), 0) << Graph().Text();
     EXPECT_EQ(BuildSteps(), row.steps);
     ExpectCloseReleasesEverything();
   }

@@ -1,6 +1,5 @@
 // MP3 and WAV files: sound only, to the card's audio input or to the DirectSound renderer. No video
 // renderer is added and the second screen is left alone.
-#include "engine/engine_state.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
@@ -86,20 +85,21 @@ struct Mp3Front {
   ComPtr<IBaseFilter> decoder;
 };
 
-std::int32_t BuildMp3Front(const std::string& path, Mp3Front& front) {
-  GraphPrologue();
+std::int32_t BuildMp3Front(BuildContext& context, const std::string& path, Mp3Front& front) {
+  GraphPrologue(context);
   ComPtr<IBaseFilter> source;
   if (!CreateFilter(clsid::PrimaryFileSource, source)) return kMp3NoSource;
   // An unloadable file shows up as a source without "Output" at the next connection.
   LoadFile(source.Get(), path);
   if (!CreateFilter(clsid::MPEG1Splitter, front.splitter)) return kNoMpeg1Splitter;
-  AddFilter(source.Get(), nullptr);
-  AddFilter(front.splitter.Get(), graph_name::TrackSwitcher);
-  if (!ConnectDirect(FindPin(source.Get(), {L"Output"}).Get(), FindPin(front.splitter.Get(), {L"Input"}).Get())) {
+  AddFilter(context, source.Get(), nullptr);
+  AddFilter(context, front.splitter.Get(), graph_name::TrackSwitcher);
+  if (!ConnectDirect(context, FindPin(source.Get(), {L"Output"}).Get(),
+                     FindPin(front.splitter.Get(), {L"Input"}).Get())) {
     return kSourceToMpeg1Splitter;
   }
   if (!CreateFilter(clsid::AudioDecoderFilter, front.decoder)) return kNoMp3Decoder;
-  AddFilter(front.decoder.Get(), nullptr);
+  AddFilter(context, front.decoder.Get(), nullptr);
   return 0;
 }
 
@@ -110,15 +110,15 @@ struct WavFront {
   ComPtr<IPin> parser_input;
 };
 
-std::int32_t BuildWavFront(const std::string& path, WavFront& front) {
-  GraphPrologue();
+std::int32_t BuildWavFront(BuildContext& context, const std::string& path, WavFront& front) {
+  GraphPrologue(context);
   ComPtr<IBaseFilter> source;
   if (!CreateFilter(clsid::SecondaryFileSource, source)) return kWavNoSource;
   LoadFile(source.Get(), path);
-  AddFilter(source.Get(), nullptr);
+  AddFilter(context, source.Get(), nullptr);
   front.source_output = FindPin(source.Get(), {L"Output"});
   if (!CreateFilter(clsid::WAVEParser, front.parser)) return kNoParser;
-  AddFilter(front.parser.Get(), nullptr);
+  AddFilter(context, front.parser.Get(), nullptr);
   front.parser_input = FindPin(front.parser.Get(), {L"input pin", L"input"});
   if (!front.parser_input) return kNoParserInput;
   return 0;
@@ -126,65 +126,67 @@ std::int32_t BuildWavFront(const std::string& path, WavFront& front) {
 
 }  // namespace
 
-std::int32_t BuildMp3Card(const std::string& path) {
+std::int32_t BuildMp3Card(BuildContext& context, const std::string& path) {
   Mp3Front front;
-  if (std::int32_t code = BuildMp3Front(path, front)) return code;
+  if (std::int32_t code = BuildMp3Front(context, path, front)) return code;
   ComPtr<IPin> audio = FindPin(front.splitter.Get(), {L"Audio"});
-  if (ConnectDirect(audio.Get(), FindPin(front.decoder.Get(), {L"In"}).Get())) {
+  if (ConnectDirect(context, audio.Get(), FindPin(front.decoder.Get(), {L"In"}).Get())) {
     ComPtr<IBaseFilter> swapper;
     if (!CreateFilter(clsid::PcmSwapper, swapper)) return kMp3NoSwapper;
-    AddFilter(swapper.Get(), nullptr);
-    if (!ConnectDirect(FindPin(front.decoder.Get(), {L"Out"}).Get(), FindPin(swapper.Get(), {L"Input"}).Get())) {
+    AddFilter(context, swapper.Get(), nullptr);
+    if (!ConnectDirect(context, FindPin(front.decoder.Get(), {L"Out"}).Get(),
+                       FindPin(swapper.Get(), {L"Input"}).Get())) {
       return kDecoderToSwapper;
     }
     audio = FindPin(swapper.Get(), {L"Output"});
-  } else if (EngineState.Graph) {
+  } else if (context.graph) {
     // The decoder refused the stream: the card decodes the MPEG audio itself.
-    EngineState.Graph->RemoveFilter(front.decoder.Get());
+    context.graph->RemoveFilter(front.decoder.Get());
   }
-  IBaseFilter* card = EngineState.CardFilter.Get();
-  AddFilter(card, nullptr);
-  if (!ConnectDirect(audio.Get(), FindPin(card, {L"Audio In"}).Get())) return kMp3ToCard;
+  IBaseFilter* card = context.card_filter.Get();
+  AddFilter(context, card, nullptr);
+  if (!ConnectDirect(context, audio.Get(), FindPin(card, {L"Audio In"}).Get())) return kMp3ToCard;
   return 0;
 }
 
-std::int32_t BuildMp3Soft(const std::string& path) {
+std::int32_t BuildMp3Soft(BuildContext& context, const std::string& path) {
   Mp3Front front;
-  if (std::int32_t code = BuildMp3Front(path, front)) return code;
+  if (std::int32_t code = BuildMp3Front(context, path, front)) return code;
   // A refused stream still opens: the graph plays nothing.
-  if (!ConnectDirect(FindPin(front.splitter.Get(), {L"Audio"}).Get(), FindPin(front.decoder.Get(), {L"In"}).Get())) {
+  if (!ConnectDirect(context, FindPin(front.splitter.Get(), {L"Audio"}).Get(),
+                     FindPin(front.decoder.Get(), {L"In"}).Get())) {
     return 0;
   }
-  return AddAudioRenderer(FindPin(front.decoder.Get(), {L"Out"}).Get()) < 0 ? kNoSound.code : 0;
+  return AddAudioRenderer(context, FindPin(front.decoder.Get(), {L"Out"}).Get()) < 0 ? kNoSound.code : 0;
 }
 
-std::int32_t BuildWavCard(const std::string& path) {
+std::int32_t BuildWavCard(BuildContext& context, const std::string& path) {
   WavFront front;
-  if (std::int32_t code = BuildWavFront(path, front)) return code;
-  if (!ConnectDirect(front.source_output.Get(), front.parser_input.Get())) return kSourceToParser;
+  if (std::int32_t code = BuildWavFront(context, path, front)) return code;
+  if (!ConnectDirect(context, front.source_output.Get(), front.parser_input.Get())) return kSourceToParser;
   ComPtr<IPin> output = FindPin(front.parser.Get(), {L"output"});
   if (!output) return kNoParserOutput;
   // A swapper that does not exist cannot be connected; stop rather than call into it.
   ComPtr<IBaseFilter> swapper;
   if (!CreateFilter(clsid::PcmSwapper, swapper)) return kNoSwapper;
-  AddFilter(swapper.Get(), graph_name::SigmaPcmSwapper);
-  if (!ConnectPins(output.Get(), FindPin(swapper.Get(), {L"Input"}).Get())) return kParserToSwapper;
+  AddFilter(context, swapper.Get(), graph_name::SigmaPcmSwapper);
+  if (!ConnectPins(context, output.Get(), FindPin(swapper.Get(), {L"Input"}).Get())) return kParserToSwapper;
   ComPtr<IPin> swapped = FindPin(swapper.Get(), {L"Output"});
-  IBaseFilter* card = EngineState.CardFilter.Get();
-  AddFilter(card, graph_name::SigmaMpegDecoder);
+  IBaseFilter* card = context.card_filter.Get();
+  AddFilter(context, card, graph_name::SigmaMpegDecoder);
   ComPtr<IPin> card_audio = FindPin(card, {L"Audio In"});
   // A count left by an earlier multi-track file stays.
-  if (EngineState.AudioTrackCount == 0) EngineState.AudioTrackCount = 1;
-  if (!ConnectDirect(swapped.Get(), card_audio.Get())) return kWavToCard;
+  if (context.audio_track_count == 0) context.audio_track_count = 1;
+  if (!ConnectDirect(context, swapped.Get(), card_audio.Get())) return kWavToCard;
   return 0;
 }
 
-std::int32_t BuildWavSoft(const std::string& path) {
+std::int32_t BuildWavSoft(BuildContext& context, const std::string& path) {
   WavFront front;
-  if (std::int32_t code = BuildWavFront(path, front)) return code;
+  if (std::int32_t code = BuildWavFront(context, path, front)) return code;
   // A refused stream still opens: the graph plays nothing.
-  if (!ConnectDirect(front.source_output.Get(), front.parser_input.Get())) return 0;
-  return AddAudioRenderer(FindPin(front.parser.Get(), {L"output"}).Get()) < 0 ? kWavNoSound.code : 0;
+  if (!ConnectDirect(context, front.source_output.Get(), front.parser_input.Get())) return 0;
+  return AddAudioRenderer(context, FindPin(front.parser.Get(), {L"output"}).Get()) < 0 ? kWavNoSound.code : 0;
 }
 
 constinit const RecipeDescriptor descriptor::Mp3Soft{"BuildMp3Soft", "MP3 in soft mode", kMp3,         kSoft, {},

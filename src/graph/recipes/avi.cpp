@@ -1,6 +1,5 @@
 // AVI and DivX files: the card decodes the compressed picture (with a software preview in the host
 // window when watch mode is on), or everything is decoded in software.
-#include "engine/engine_state.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
@@ -85,26 +84,39 @@ constexpr ClassNeed kCardNeeds[] = {
     {{&clsid::DivxVideoDecoder}},   kHostWindowNeed,
 };
 
+// Both recipes' front: the prologue, the PrimaryFileSource into the DivX splitter, and the splitter's
+// first video pin as `video` (kNoVideo).
+std::int32_t SplitAvi(BuildContext& context, const std::string& path, ComPtr<IBaseFilter>& splitter,
+                      ComPtr<IPin>& video) {
+  GraphPrologue(context);
+  if (std::int32_t code = SplitFile(context, path, clsid::PrimaryFileSource, clsid::DivxSplitter,
+                                    graph_name::DivxSplitter, kSplitterFrontCodes, splitter)) {
+    return code;
+  }
+  video = FindPin(splitter.Get(), {L"Video 0", L"Video 1", L"Main 0"});
+  return video ? 0 : kNoVideo.code;
+}
+
 // The second name has two blanks: some splitters name their first audio stream so.
 ComPtr<IPin> FindAudioPin(IBaseFilter* splitter) {
   return FindPin(splitter, {L"Audio 1", L"Audio  1", L"Audio 0"});
 }
 
-bool PreviewWanted() { return EngineState.VideoHandle != nullptr && EngineState.VideoWatch; }
+bool PreviewWanted(BuildContext& context) { return context.video_handle != nullptr && context.video_watch; }
 
 // The tee hands "Output1" to a software decoder for the host window; `video` becomes "Output2",
 // which the tee offers once "Output1" is connected, for the card.
-std::int32_t AddCardPreview(ComPtr<IPin>& video) {
+std::int32_t AddCardPreview(BuildContext& context, ComPtr<IPin>& video) {
   ComPtr<IBaseFilter> tee;
   if (!CreateFilter(clsid::InfTee, tee)) return kNoPreviewTee;
-  AddFilter(tee.Get(), graph_name::VideoTee);
-  if (!ConnectDirect(video.Get(), FindPin(tee.Get(), {L"Input"}).Get())) return kVideoToPreviewTee;
+  AddFilter(context, tee.Get(), graph_name::VideoTee);
+  if (!ConnectDirect(context, video.Get(), FindPin(tee.Get(), {L"Input"}).Get())) return kVideoToPreviewTee;
   ComPtr<IPin> preview = FindPin(tee.Get(), {L"Output1"});
   ComPtr<IBaseFilter> decoder;
   if (!CreateFilter(clsid::DivxVideoDecoder, decoder)) return kNoPreviewDecoder;
-  AddFilter(decoder.Get(), graph_name::DivxVideoDecoder);
-  if (!ConnectDirect(preview.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return kTeeToPreviewDecoder;
-  std::int32_t window = AddFirstVideoWindow(EngineState.VideoHandle, FindPin(decoder.Get(), {L"Out"}).Get());
+  AddFilter(context, decoder.Get(), graph_name::DivxVideoDecoder);
+  if (!ConnectDirect(context, preview.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return kTeeToPreviewDecoder;
+  std::int32_t window = AddFirstVideoWindow(context, context.video_handle, FindPin(decoder.Get(), {L"Out"}).Get());
   if (window < 0) return window;
   video = FindPin(tee.Get(), {L"Output2"});
   return 0;
@@ -112,53 +124,49 @@ std::int32_t AddCardPreview(ComPtr<IPin>& video) {
 
 }  // namespace
 
-std::int32_t BuildAviCard(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildAviCard(BuildContext& context, const std::string& path) {
   ComPtr<IBaseFilter> splitter;
   ComPtr<IPin> video;
-  if (std::int32_t code = SplitFile(path, clsid::DivxSplitter, graph_name::DivxSplitter,
-                                    {L"Video 0", L"Video 1", L"Main 0"}, kNoVideo, splitter, video)) {
-    return code;
+  if (std::int32_t code = SplitAvi(context, path, splitter, video)) return code;
+  if (PreviewWanted(context)) {
+    if (std::int32_t code = AddCardPreview(context, video)) return code;
   }
-  if (PreviewWanted()) {
-    if (std::int32_t code = AddCardPreview(video)) return code;
-  }
-  IBaseFilter* card = EngineState.CardFilter.Get();
-  AddFilter(card, graph_name::SigmaMpegDecoder);
-  if (!ConnectDirect(video.Get(), FindPin(card, {L"Video In"}).Get())) return kVideoToCard;
+  IBaseFilter* card = context.card_filter.Get();
+  AddFilter(context, card, graph_name::SigmaMpegDecoder);
+  if (!ConnectDirect(context, video.Get(), FindPin(card, {L"Video In"}).Get())) return kVideoToCard;
 
   ComPtr<IPin> audio = FindAudioPin(splitter.Get());
-  EngineState.AudioTrackCount = 1;
+  context.audio_track_count = 1;
   if (!audio) return 0;
-  if (std::int32_t code = ChainDecoder(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder,
+  if (std::int32_t code = ChainDecoder(context, audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder,
                                        {kNoAudioDecoder, split::kSoundToDecoder})) {
     return code;
   }
   // A swapper that does not exist cannot be connected; stop rather than call into it.
   ComPtr<IBaseFilter> swapper;
   if (!CreateFilter(clsid::PcmSwapper, swapper)) return kNoSwapper;
-  AddFilter(swapper.Get(), graph_name::SigmaPcmSwapper);
-  if (!ConnectPins(audio.Get(), FindPin(swapper.Get(), {L"Input"}).Get())) return kDecoderToSwapper;
+  AddFilter(context, swapper.Get(), graph_name::SigmaPcmSwapper);
+  if (!ConnectPins(context, audio.Get(), FindPin(swapper.Get(), {L"Input"}).Get())) return kDecoderToSwapper;
   audio = FindPin(swapper.Get(), {L"Output"});
-  if (!ConnectDirect(audio.Get(), FindPin(card, {L"Audio In"}).Get())) return kSwapperToCard;
+  if (!ConnectDirect(context, audio.Get(), FindPin(card, {L"Audio In"}).Get())) return kSwapperToCard;
   return 0;
 }
 
-std::int32_t BuildAviSoft(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildAviSoft(BuildContext& context, const std::string& path) {
   ComPtr<IBaseFilter> splitter;
   ComPtr<IPin> video;
-  if (std::int32_t code = SplitFile(path, clsid::DivxSplitter, graph_name::DivxSplitter,
-                                    {L"Video 0", L"Video 1", L"Main 0"}, kNoVideo, splitter, video)) {
+  if (std::int32_t code = SplitAvi(context, path, splitter, video)) return code;
+  if (std::int32_t code = DecodeVideo(context, video, clsid::DivxVideoDecoder, graph_name::DivxVideoDecoder,
+                                      {split::kNoVideoDecoder, split::kVideoToDecoder})) {
     return code;
   }
-  if (std::int32_t code = DecodeVideo(video, clsid::DivxVideoDecoder, graph_name::DivxVideoDecoder)) return code;
-  if (std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
+  if (std::int32_t code = VideoFanOut(context, video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
 
   ComPtr<IPin> audio = FindAudioPin(splitter.Get());
-  EngineState.AudioTrackCount = 1;
+  context.audio_track_count = 1;
   // Without sound the renderer has nothing to connect and the file does not open (split::kNoSound).
-  return SingleTrackAudioChain(audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder, kNoAudioDecoder);
+  return SingleTrackAudioChain(context, audio, clsid::AudioDecoderFilter, graph_name::DivxAudioDecoder,
+                               kNoAudioDecoder);
 }
 
 constinit const RecipeDescriptor descriptor::AviSoft{

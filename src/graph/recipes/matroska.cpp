@@ -1,5 +1,4 @@
 // Matroska files, decoded in software in either driver mode; the source splits the file itself.
-#include "engine/engine_state.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
@@ -54,17 +53,17 @@ constexpr ClassNeed kNeeds[] = {
 // The RealVideo decoder first; when it refuses the stream it leaves the graph and the DivX decoder
 // takes over. Both refusing leaves the DivX decoder in the graph. On success `video` becomes the
 // connected decoder's "Out".
-std::int32_t DecodeVideoWithFallback(ComPtr<IPin>& video) {
+std::int32_t DecodeVideoWithFallback(BuildContext& context, ComPtr<IPin>& video) {
   ComPtr<IBaseFilter> decoder;
   if (!CreateFilter(clsid::RealVideoDecoder, decoder)) return kNoRealDecoder;
-  AddFilter(decoder.Get(), graph_name::RmvbVideoDecoder);
+  AddFilter(context, decoder.Get(), graph_name::RmvbVideoDecoder);
   ComPtr<IPin> in = FindPin(decoder.Get(), {L"In"});
   if (!in) return kNoRealDecoderInput;
-  if (!ConnectDirect(video.Get(), in.Get())) {
-    if (EngineState.Graph) EngineState.Graph->RemoveFilter(decoder.Get());
+  if (!ConnectDirect(context, video.Get(), in.Get())) {
+    if (context.graph) context.graph->RemoveFilter(decoder.Get());
     if (!CreateFilter(clsid::DivxVideoDecoder, decoder)) return kNoDivxDecoder;
-    AddFilter(decoder.Get(), graph_name::MkvDivxVideoDecoder);
-    if (!ConnectDirect(video.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return kVideoToDivxDecoder;
+    AddFilter(context, decoder.Get(), graph_name::MkvDivxVideoDecoder);
+    if (!ConnectDirect(context, video.Get(), FindPin(decoder.Get(), {L"In"}).Get())) return kVideoToDivxDecoder;
   }
   video = FindPin(decoder.Get(), {L"Out"});
   return 0;
@@ -72,32 +71,32 @@ std::int32_t DecodeVideoWithFallback(ComPtr<IPin>& video) {
 
 }  // namespace
 
-std::int32_t BuildMkvSoft(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildMkvSoft(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
   ComPtr<IBaseFilter> source;
   if (!CreateFilter(clsid::MatroskaSource, source)) return kNoSource;
   if (LoadFile(source.Get(), path) != S_OK) return kNotLoaded;
-  AddFilter(source.Get(), graph_name::MpgSource);
+  AddFilter(context, source.Get(), graph_name::MpgSource);
   ComPtr<IPin> video = FindPin(source.Get(), {L"Video 1"});
   if (!video) return kNoVideo;
-  if (std::int32_t code = DecodeVideoWithFallback(video)) return code;
-  if (std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
+  if (std::int32_t code = DecodeVideoWithFallback(context, video)) return code;
+  if (std::int32_t code = VideoFanOut(context, video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
 
   // The switcher's first input takes the source's last audio output.
-  AudioTracks tracks = FeedAudioTracks(source.Get(), TrackOrder::Reversed);
+  AudioTracks tracks = FeedAudioTracks(context, source.Get(), TrackOrder::Reversed);
   if (tracks.code != 0) return tracks.code;
   if (tracks.count == 0) return 0;
   if (tracks.count == 1) {
-    if (std::int32_t code = ChainDecoder(tracks.pin, clsid::MatroskaAudioDecoder, graph_name::AudioDecoder,
+    if (std::int32_t code = ChainDecoder(context, tracks.pin, clsid::MatroskaAudioDecoder, graph_name::AudioDecoder,
                                          {kNoAudioDecoder, kTrackToDecoder})) {
       return code;
     }
     if (std::int32_t code = ChainChannelSelector(
-            tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput})) {
+            context, tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput})) {
       return code;
     }
   }
-  return AddAudioRenderer(tracks.pin.Get()) < 0 ? kNoSound.code : 0;
+  return AddAudioRenderer(context, tracks.pin.Get()) < 0 ? kNoSound.code : 0;
 }
 
 constinit const RecipeDescriptor descriptor::MkvSoft{

@@ -1,11 +1,11 @@
 // MPEG program stream on the decoder card, demultiplexed in software: the video reaches the card
 // through a tee whose second output feeds the host-window preview; the audio goes to the card as
 // byte-swapped PCM (output mode 3) or to the DirectSound renderer (output mode 4).
-#include "engine/engine_state.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
 #include "graph/recipes/shared_rows.h"
+#include "graph/recipes/splitter_steps.h"
 #include "graph/stages.h"
 
 namespace vod {
@@ -28,6 +28,7 @@ constexpr CodeRow kTeeToPreviewDecoder{-412,
                                        "the tee's \"Output2\" cannot be connected directly to the decoder's \"In\""};
 constexpr CodeRow kNoPreviewRenderer{-413, "the preview's Video Renderer cannot be created"};
 constexpr CodeRow kPreviewDecoderToRenderer{-414, "the decoder's \"Out\" cannot be connected to the renderer's \"In\""};
+constexpr FrontCodes kFrontCodes{kNoSource, 0, kNoDemux, kNoDemuxInput, kSourceToDemux};
 
 constexpr CodeRow kPcmCodes[] = {
     {0, meaning::kBuilt},
@@ -90,62 +91,58 @@ constexpr ClassNeed kDirectSoundNeeds[] = {
 
 // Source into the demultiplexer, the card into the graph, the first video through "VideoTee" to the
 // card's "Video In".
-std::int32_t VideoToCardThroughTee(const std::string& path, ComPtr<IBaseFilter>& demux, ComPtr<IBaseFilter>& tee) {
-  ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::SecondaryFileSource, source)) return kNoSource;
-  // Load's answer is not examined: these modes go on with whatever the source offers.
-  LoadFile(source.Get(), path);
-  if (!CreateFilter(clsid::MainConceptDemux, demux)) return kNoDemux;
-  AddFilter(source.Get(), graph_name::MpgSource);
-  ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
-  AddFilter(demux.Get(), graph_name::MainConceptDemultiplexer);
-  ComPtr<IPin> demux_input = FindPin(demux.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!demux_input) return kNoDemuxInput;
-  if (!ConnectDirect(source_output.Get(), demux_input.Get())) return kSourceToDemux;
-  AddFilter(EngineState.CardFilter.Get(), graph_name::SigmaHardware);
+std::int32_t VideoToCardThroughTee(BuildContext& context, const std::string& path, ComPtr<IBaseFilter>& demux,
+                                   ComPtr<IBaseFilter>& tee) {
+  // Load's answer is not examined (kFrontCodes): these modes go on with whatever the source offers.
+  if (const std::int32_t code = SplitFile(context, path, clsid::SecondaryFileSource, clsid::MainConceptDemux,
+                                          graph_name::MainConceptDemultiplexer, kFrontCodes, demux);
+      code != 0) {
+    return code;
+  }
+  AddFilter(context, context.card_filter.Get(), graph_name::SigmaHardware);
 
   ComPtr<IPin> video;
   FindPinByKind(demux.Get(), PinDirection::Output, PinKind::Video, 1, video);
   if (!video) return kNoDemuxVideo;
   if (!CreateFilter(clsid::InfTee, tee)) return kNoTee;
-  AddFilter(tee.Get(), graph_name::VideoTee);
+  AddFilter(context, tee.Get(), graph_name::VideoTee);
   ComPtr<IPin> tee_input = FindPin(tee.Get(), {L"Input"});
-  if (!ConnectDirect(video.Get(), tee_input.Get())) return kVideoToTee;
+  if (!ConnectDirect(context, video.Get(), tee_input.Get())) return kVideoToTee;
   ComPtr<IPin> tee_output1 = FindPin(tee.Get(), {L"Output1"});
-  ComPtr<IPin> card_video = FindPin(EngineState.CardFilter.Get(), {L"Video In"});
-  if (!ConnectDirect(tee_output1.Get(), card_video.Get())) return kTeeToCard;
+  ComPtr<IPin> card_video = FindPin(context.card_filter.Get(), {L"Video In"});
+  if (!ConnectDirect(context, tee_output1.Get(), card_video.Get())) return kTeeToCard;
   return 0;
 }
 
 // The software-decoded copy of the video in the host window, from the tee's "Output2".
-std::int32_t AddPreview(IBaseFilter* tee) {
-  if (!EngineState.VideoHandle || !EngineState.VideoWatch) return 0;
+std::int32_t AddPreview(BuildContext& context, IBaseFilter* tee) {
+  if (!context.video_handle || !context.video_watch) return 0;
   ComPtr<IBaseFilter> decoder;
   if (!CreateFilter(clsid::ElecardVideoDecoder, decoder)) return kNoPreviewDecoder;
-  AddFilter(decoder.Get(), graph_name::ElecardVideoDecoder);
+  AddFilter(context, decoder.Get(), graph_name::ElecardVideoDecoder);
   ComPtr<IPin> tee_output2 = FindPin(tee, {L"Output2"});
   ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
-  if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return kTeeToPreviewDecoder;
+  if (!ConnectDirect(context, tee_output2.Get(), decoder_input.Get())) return kTeeToPreviewDecoder;
   ComPtr<IBaseFilter> renderer;
   if (!CreateFilter(clsid::VideoRenderer, renderer)) return kNoPreviewRenderer;
-  AddFilter(renderer.Get(), graph_name::VodVideoVmrRender);
+  AddFilter(context, renderer.Get(), graph_name::VodVideoVmrRender);
   ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
   ComPtr<IPin> renderer_input = FindPin(renderer.Get(), {L"In"});
-  if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return kPreviewDecoderToRenderer;
-  AttachToHostWindow(EngineState.VideoHandle, true);
+  if (!ConnectPins(context, decoder_output.Get(), renderer_input.Get())) return kPreviewDecoderToRenderer;
+  AttachToHostWindow(context, context.video_handle, true);
   return 0;
 }
 
 }  // namespace
 
-std::int32_t BuildMpegCardPcm(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildMpegCardPcm(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
 
   ComPtr<IBaseFilter> demux;
   ComPtr<IBaseFilter> tee;
-  if (const std::int32_t code = VideoToCardThroughTee(path, demux, tee); code != 0) return code;
+  if (const std::int32_t code = VideoToCardThroughTee(context, path, demux, tee); code != 0) return code;
 
-  AudioTracks tracks = FeedAudioTracks(demux.Get(), TrackOrder::Reversed);
+  AudioTracks tracks = FeedAudioTracks(context, demux.Get(), TrackOrder::Reversed);
   if (tracks.code != 0) return tracks.code;
   // A stream without sound gets no preview either.
   if (tracks.count == 0) return 0;
@@ -153,31 +150,31 @@ std::int32_t BuildMpegCardPcm(const std::string& path) {
   // Without the swapper the audio has no way into the card; the engine's code for a missing swapper.
   ComPtr<IBaseFilter> swapper;
   if (!CreateFilter(clsid::PcmSwapper, swapper)) return kNoSwapper;
-  AddFilter(swapper.Get(), graph_name::SigmaPcmSwapper);
+  AddFilter(context, swapper.Get(), graph_name::SigmaPcmSwapper);
   ComPtr<IPin> swapper_input = FindPin(swapper.Get(), {L"Input"});
-  if (!ConnectPins(tracks.pin.Get(), swapper_input.Get())) return kSoundToSwapper;
+  if (!ConnectPins(context, tracks.pin.Get(), swapper_input.Get())) return kSoundToSwapper;
   ComPtr<IPin> swapper_output = FindPin(swapper.Get(), {L"Output"});
-  ComPtr<IPin> card_audio = FindPin(EngineState.CardFilter.Get(), {L"Audio In"});
-  if (!ConnectDirect(swapper_output.Get(), card_audio.Get())) return kSwapperToCard;
+  ComPtr<IPin> card_audio = FindPin(context.card_filter.Get(), {L"Audio In"});
+  if (!ConnectDirect(context, swapper_output.Get(), card_audio.Get())) return kSwapperToCard;
 
-  return AddPreview(tee.Get());
+  return AddPreview(context, tee.Get());
 }
 
-std::int32_t BuildMpegCardDirectSound(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildMpegCardDirectSound(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
 
   ComPtr<IBaseFilter> demux;
   ComPtr<IBaseFilter> tee;
-  if (const std::int32_t code = VideoToCardThroughTee(path, demux, tee); code != 0) return code;
+  if (const std::int32_t code = VideoToCardThroughTee(context, path, demux, tee); code != 0) return code;
 
-  AudioTracks tracks = FeedAudioTracks(demux.Get(), TrackOrder::InOrder);
+  AudioTracks tracks = FeedAudioTracks(context, demux.Get(), TrackOrder::InOrder);
   if (tracks.code != 0) return tracks.code;
   if (tracks.count == 0) return 0;
 
   // The picture on the card plays on without sound when DirectSound cannot be attached.
-  AddAudioRenderer(tracks.pin.Get());
+  AddAudioRenderer(context, tracks.pin.Get());
 
-  return AddPreview(tee.Get());
+  return AddPreview(context, tee.Get());
 }
 
 constinit const RecipeDescriptor descriptor::MpegCardPcm{"BuildMpegCardPcm",

@@ -1,7 +1,5 @@
 // MPEG program stream on the decoder card, demultiplexed by the card splitter: the card decodes both
 // streams; in output mode 2 a software-decoded copy of the video is shown in the host window.
-#include "engine/engine_state.h"
-#include "engine/open_close.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
@@ -71,106 +69,109 @@ std::int32_t SplitterStreamCount(const ComPtr<IBaseFilter>& splitter) {
 }
 
 // Source into the splitter ("Track Switcher"), the card into the graph, the stream count stored.
-std::int32_t OpenSplitter(const std::string& path, bool load_must_succeed, ComPtr<IBaseFilter>& splitter) {
+std::int32_t OpenSplitter(BuildContext& context, const std::string& path, bool load_must_succeed,
+                          ComPtr<IBaseFilter>& splitter) {
   ComPtr<IBaseFilter> source;
   if (!CreateFilter(clsid::PrimaryFileSource, source)) return kNoSource;
   const HRESULT loaded = LoadFile(source.Get(), path);
   if (load_must_succeed && loaded != S_OK) return kPreviewNoSource;
   if (!CreateFilter(clsid::CardSplitter, splitter)) return kNoSplitterOrCard;
-  AddFilter(source.Get(), nullptr);
-  AddFilter(splitter.Get(), graph_name::TrackSwitcher);
+  AddFilter(context, source.Get(), nullptr);
+  AddFilter(context, splitter.Get(), graph_name::TrackSwitcher);
   ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
   ComPtr<IPin> splitter_input = FindPin(splitter.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!ConnectDirect(source_output.Get(), splitter_input.Get())) return kSourceToSplitter;
-  AddFilter(EngineState.CardFilter.Get(), nullptr);
-  EngineState.AudioTrackCount = SplitterStreamCount(splitter);
+  if (!ConnectDirect(context, source_output.Get(), splitter_input.Get())) return kSourceToSplitter;
+  AddFilter(context, context.card_filter.Get(), nullptr);
+  context.audio_track_count = SplitterStreamCount(splitter);
   return 0;
 }
 
-std::int32_t AudioToCard(IPin* audio) {
+std::int32_t AudioToCard(BuildContext& context, IPin* audio) {
   if (!audio) return kNoAudio;
-  ComPtr<IPin> card_audio = FindPin(EngineState.CardFilter.Get(), {L"Audio In"});
+  ComPtr<IPin> card_audio = FindPin(context.card_filter.Get(), {L"Audio In"});
   if (!card_audio) return kNoCardAudioIn;
   // A splitter that reports no streams still carries the one it plays.
-  if (EngineState.AudioTrackCount == 0) EngineState.AudioTrackCount = 1;
-  return ConnectDirect(audio, card_audio.Get()) ? 0 : kAudioToCard.code;
+  if (context.audio_track_count == 0) context.audio_track_count = 1;
+  return ConnectDirect(context, audio, card_audio.Get()) ? 0 : kAudioToCard.code;
 }
 
-std::int32_t VideoToCard(IPin* video) {
-  ComPtr<IPin> card_video = FindPin(EngineState.CardFilter.Get(), {L"Video In"});
-  return ConnectDirect(video, card_video.Get()) ? 0 : kVideoToCard.code;
+std::int32_t VideoToCard(BuildContext& context, IPin* video) {
+  ComPtr<IPin> card_video = FindPin(context.card_filter.Get(), {L"Video In"});
+  return ConnectDirect(context, video, card_video.Get()) ? 0 : kVideoToCard.code;
 }
 
 // The preview's first choice, Video Mixing Renderer 7; taken out again when it will not connect.
-bool ConnectVmr7Preview(IBaseFilter* decoder) {
+bool ConnectVmr7Preview(BuildContext& context, IBaseFilter* decoder) {
   ComPtr<IBaseFilter> renderer;
   if (!CreateFilter(clsid::VideoMixingRenderer, renderer)) return false;
-  AddFilter(renderer.Get(), nullptr);
+  AddFilter(context, renderer.Get(), nullptr);
   ComPtr<IPin> decoder_output = FindPin(decoder, {L"Out"});
   ComPtr<IPin> input = FindPin(renderer.Get(), {L"VMR Input0"});
-  if (ConnectPins(decoder_output.Get(), input.Get())) return true;
-  if (EngineState.Graph) EngineState.Graph->RemoveFilter(renderer.Get());
+  if (ConnectPins(context, decoder_output.Get(), input.Get())) return true;
+  if (context.graph) context.graph->RemoveFilter(renderer.Get());
   return false;
 }
 
 }  // namespace
 
-std::int32_t BuildMpegCardDirect(const std::string& path) {
+std::int32_t BuildMpegCardDirect(BuildContext& context, const std::string& path) {
   // This recipe alone checks the card, between the prologue's detaching and its new graph.
-  DetachCard();
-  if (!EngineState.CardFilter) return kNoSplitterOrCard;
-  CreateGraph();
+  DetachCard(context);
+  if (!context.card_filter) return kNoSplitterOrCard;
+  CreateGraph(context);
 
   ComPtr<IBaseFilter> splitter;
-  if (const std::int32_t code = OpenSplitter(path, false, splitter); code != 0) return code;
-  if (const std::int32_t code = AudioToCard(FindPin(splitter.Get(), {L"Audio"}).Get()); code != 0) return code;
+  if (const std::int32_t code = OpenSplitter(context, path, false, splitter); code != 0) return code;
+  if (const std::int32_t code = AudioToCard(context, FindPin(splitter.Get(), {L"Audio"}).Get()); code != 0) return code;
   ComPtr<IPin> video = FindPin(splitter.Get(), {L"Video"});
   if (!video) return kNoVideo;
-  return VideoToCard(video.Get());
+  return VideoToCard(context, video.Get());
 }
 
-std::int32_t BuildMpegCardPreview(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildMpegCardPreview(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
 
   ComPtr<IBaseFilter> splitter;
-  if (const std::int32_t code = OpenSplitter(path, true, splitter); code != 0) return code;
-  if (const std::int32_t code = AudioToCard(FindPin(splitter.Get(), {L"Audio", L"AC3"}).Get()); code != 0) {
+  if (const std::int32_t code = OpenSplitter(context, path, true, splitter); code != 0) return code;
+  if (const std::int32_t code = AudioToCard(context, FindPin(splitter.Get(), {L"Audio", L"AC3"}).Get()); code != 0) {
     return code;
   }
   ComPtr<IPin> video = FindPin(splitter.Get(), {L"Video", L"Video 0", L"Video (ID 224 @ Prog# 0)"});
   if (!video) return kPreviewNoVideo;
 
   // Without a shown host window, or without any tee, the card alone shows the video.
-  if (!EngineState.VideoHandle || !EngineState.VideoWatch) return VideoToCard(video.Get());
+  if (!context.video_handle || !context.video_watch) return VideoToCard(context, video.Get());
   ComPtr<IBaseFilter> tee;
-  if (!CreateFilter(clsid::InfTee, tee) && !CreateFilter(clsid::FallbackTee, tee)) return VideoToCard(video.Get());
+  if (!CreateFilter(clsid::InfTee, tee) && !CreateFilter(clsid::FallbackTee, tee)) {
+    return VideoToCard(context, video.Get());
+  }
 
-  AddFilter(tee.Get(), nullptr);
+  AddFilter(context, tee.Get(), nullptr);
   ComPtr<IPin> tee_input = FindPin(tee.Get(), {L"Input"});
-  if (!ConnectDirect(video.Get(), tee_input.Get())) return kVideoToTee;
+  if (!ConnectDirect(context, video.Get(), tee_input.Get())) return kVideoToTee;
   ComPtr<IPin> tee_output1 = FindPin(tee.Get(), {L"Output1"});
-  ComPtr<IPin> card_video = FindPin(EngineState.CardFilter.Get(), {L"Video In"});
-  if (!ConnectDirect(tee_output1.Get(), card_video.Get())) return kTeeToCard;
+  ComPtr<IPin> card_video = FindPin(context.card_filter.Get(), {L"Video In"});
+  if (!ConnectDirect(context, tee_output1.Get(), card_video.Get())) return kTeeToCard;
 
   ComPtr<IBaseFilter> decoder;
   if (!CreateFilter(clsid::ElecardVideoDecoder, decoder) && !CreateFilter(clsid::FallbackVideoDecoder1, decoder) &&
       !CreateFilter(clsid::FallbackVideoDecoder2, decoder)) {
     return kNoDecoder;
   }
-  AddFilter(decoder.Get(), nullptr);
+  AddFilter(context, decoder.Get(), nullptr);
   ComPtr<IPin> tee_output2 = FindPin(tee.Get(), {L"Output2"});
   ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
-  if (!ConnectDirect(tee_output2.Get(), decoder_input.Get())) return kTeeToDecoder;
+  if (!ConnectDirect(context, tee_output2.Get(), decoder_input.Get())) return kTeeToDecoder;
 
-  if (!ConnectVmr7Preview(decoder.Get())) {
+  if (!ConnectVmr7Preview(context, decoder.Get())) {
     ComPtr<IBaseFilter> renderer;
     if (!CreateFilter(clsid::VideoRenderer, renderer)) return kNoRenderer;
-    AddFilter(renderer.Get(), nullptr);
+    AddFilter(context, renderer.Get(), nullptr);
     ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
     ComPtr<IPin> renderer_input = FindPin(renderer.Get(), {L"In"});
-    if (!ConnectPins(decoder_output.Get(), renderer_input.Get())) return kDecoderToRenderer;
+    if (!ConnectPins(context, decoder_output.Get(), renderer_input.Get())) return kDecoderToRenderer;
   }
-  AttachToHostWindow(EngineState.VideoHandle, true);
+  AttachToHostWindow(context, context.video_handle, true);
   return 0;
 }
 

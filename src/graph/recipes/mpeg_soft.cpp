@@ -4,6 +4,7 @@
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
 #include "graph/recipes/shared_rows.h"
+#include "graph/recipes/splitter_steps.h"
 #include "graph/stages.h"
 
 namespace vod {
@@ -19,6 +20,7 @@ constexpr CodeRow kNoDemuxVideo{-407, meaning::kNoDemuxVideo};
 constexpr CodeRow kNoVideoDecoder{-411, meaning::kNoVideoDecoder};
 constexpr CodeRow kVideoToDecoder{-412, "the video output cannot be connected directly to the decoder's \"In\""};
 constexpr CodeRow kNoAudioDecoder{-417, meaning::kNoAudioDecoderFilter};
+constexpr FrontCodes kFrontCodes{kNoSource, kNotLoaded, kNoDemux, kNoDemuxInput, kSourceToDemux};
 
 constexpr CodeRow kCodes[] = {
     {0, meaning::kBuilt},
@@ -59,53 +61,45 @@ constexpr ClassNeed kNeeds[] = {
 
 }  // namespace
 
-std::int32_t BuildMpegSoft(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildMpegSoft(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
 
-  ComPtr<IBaseFilter> source;
-  if (!CreateFilter(clsid::PrimaryFileSource, source)) return kNoSource;
-  if (LoadFile(source.Get(), path) != S_OK) return kNotLoaded;
   ComPtr<IBaseFilter> demux;
-  if (!CreateFilter(clsid::MainConceptDemux, demux)) return kNoDemux;
-
-  AddFilter(source.Get(), graph_name::MpgSource);
-  ComPtr<IPin> source_output = FindPin(source.Get(), {L"Output"});
-  AddFilter(demux.Get(), graph_name::MainConceptDemultiplexer);
-  ComPtr<IPin> demux_input = FindPin(demux.Get(), {L"Input", L"MPEG-2 Stream"});
-  if (!demux_input) return kNoDemuxInput;
-  if (!ConnectDirect(source_output.Get(), demux_input.Get())) return kSourceToDemux;
+  if (const std::int32_t code = SplitFile(context, path, clsid::PrimaryFileSource, clsid::MainConceptDemux,
+                                          graph_name::MainConceptDemultiplexer, kFrontCodes, demux);
+      code != 0) {
+    return code;
+  }
 
   ComPtr<IPin> video;
   FindPinByKind(demux.Get(), PinDirection::Output, PinKind::Video, 1, video);
   if (!video) return kNoDemuxVideo;
 
-  ComPtr<IBaseFilter> decoder;
-  if (!CreateFilter(clsid::ElecardVideoDecoder, decoder)) return kNoVideoDecoder;
-  AddFilter(decoder.Get(), graph_name::ElecardVideoDecoder);
-  ComPtr<IPin> decoder_input = FindPin(decoder.Get(), {L"In"});
-  if (!ConnectDirect(video.Get(), decoder_input.Get())) return kVideoToDecoder;
-  ComPtr<IPin> decoder_output = FindPin(decoder.Get(), {L"Out"});
-
-  if (const std::int32_t code = VideoFanOut(decoder_output.Get(), {kFanOutNoTee, kFanOutDecoderToTee}); code != 0) {
+  if (const std::int32_t code = DecodeVideo(context, video, clsid::ElecardVideoDecoder, graph_name::ElecardVideoDecoder,
+                                            {kNoVideoDecoder, kVideoToDecoder});
+      code != 0) {
+    return code;
+  }
+  if (const std::int32_t code = VideoFanOut(context, video.Get(), {kFanOutNoTee, kFanOutDecoderToTee}); code != 0) {
     return code;
   }
 
-  AudioTracks tracks = FeedAudioTracks(demux.Get(), TrackOrder::Reversed);
+  AudioTracks tracks = FeedAudioTracks(context, demux.Get(), TrackOrder::Reversed);
   if (tracks.code != 0) return tracks.code;
   if (tracks.count == 0) return 0;
   if (tracks.count == 1) {
-    if (const std::int32_t code = ChainDecoder(tracks.pin, clsid::AudioDecoderFilter, graph_name::AudioDecoder,
+    if (const std::int32_t code = ChainDecoder(context, tracks.pin, clsid::AudioDecoderFilter, graph_name::AudioDecoder,
                                                {kNoAudioDecoder, kTrackToDecoder});
         code != 0) {
       return code;
     }
-    if (const std::int32_t code =
-            ChainChannelSelector(tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput});
+    if (const std::int32_t code = ChainChannelSelector(
+            context, tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput});
         code != 0) {
       return code;
     }
   }
-  if (AddAudioRenderer(tracks.pin.Get()) < 0) return kNoSound;
+  if (AddAudioRenderer(context, tracks.pin.Get()) < 0) return kNoSound;
   return 0;
 }
 

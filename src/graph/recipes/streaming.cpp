@@ -1,6 +1,5 @@
 // RealMedia and Windows Media files, decoded in software in either driver mode; the card stays out
 // of these graphs.
-#include "engine/engine_state.h"
 #include "graph/building_blocks.h"
 #include "graph/catalogue.h"
 #include "graph/recipes.h"
@@ -72,54 +71,59 @@ constexpr ClassNeed kWmvNeeds[] = {
 
 }  // namespace
 
-std::int32_t BuildRealSoft(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildRealSoft(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
   ComPtr<IBaseFilter> splitter;
-  ComPtr<IPin> video;
-  // Video is taken from stream 01 first, sound from stream 00 first.
-  if (std::int32_t code =
-          SplitFile(path, clsid::RealMediaSplitter, graph_name::RmvbSplitter,
-                    {L"Output 01 (Video Stream)", L"Output 00 (Video Stream)"}, kRealNoVideo, splitter, video)) {
+  if (std::int32_t code = SplitFile(context, path, clsid::PrimaryFileSource, clsid::RealMediaSplitter,
+                                    graph_name::RmvbSplitter, kSplitterFrontCodes, splitter)) {
     return code;
   }
-  if (std::int32_t code = DecodeVideo(video, clsid::RealVideoDecoder, graph_name::RmvbVideoDecoder)) return code;
-  if (std::int32_t code = VideoFanOut(video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
+  // Video is taken from stream 01 first, sound from stream 00 first.
+  ComPtr<IPin> video = FindPin(splitter.Get(), {L"Output 01 (Video Stream)", L"Output 00 (Video Stream)"});
+  if (!video) return kRealNoVideo;
+  if (std::int32_t code = DecodeVideo(context, video, clsid::RealVideoDecoder, graph_name::RmvbVideoDecoder,
+                                      {split::kNoVideoDecoder, split::kVideoToDecoder})) {
+    return code;
+  }
+  if (std::int32_t code = VideoFanOut(context, video.Get(), {kFanOutNoTee, kFanOutDecoderToTee})) return code;
 
   ComPtr<IPin> audio = FindPin(splitter.Get(), {L"Output 00 (Audio Stream)", L"Output 01 (Audio Stream)"});
-  EngineState.AudioTrackCount = 1;
-  return SingleTrackAudioChain(audio, clsid::RealAudioDecoder, graph_name::RealAudioDecoder, kNoRealAudioDecoder);
+  context.audio_track_count = 1;
+  return SingleTrackAudioChain(context, audio, clsid::RealAudioDecoder, graph_name::RealAudioDecoder,
+                               kNoRealAudioDecoder);
 }
 
-std::int32_t BuildWmvSoft(const std::string& path) {
-  GraphPrologue();
+std::int32_t BuildWmvSoft(BuildContext& context, const std::string& path) {
+  GraphPrologue(context);
   ComPtr<IBaseFilter> reader;
   if (!CreateFilter(clsid::WMAsfReader, reader)) return kNoReader;
   if (LoadFile(reader.Get(), path) != S_OK) return kReaderNotLoaded;
-  AddFilter(reader.Get(), graph_name::WmvSource);
+  AddFilter(context, reader.Get(), graph_name::WmvSource);
 
   // Sound first: a file without it ends at the renderer (kWmvNoSound), before its picture is looked at.
   ComPtr<IPin> audio = FindPin(reader.Get(), {L"Raw Audio 0"});
   if (audio) {
-    EngineState.AudioTrackCount = 1;
+    context.audio_track_count = 1;
     ComPtr<IBaseFilter> wrapper;
     if (!CreateFilter(clsid::DMOWrapperFilter, wrapper)) return kNoWrapper;
     ComPtr<IDMOWrapperFilter> dmo;
     if (wrapper.As(iid::IDMOWrapperFilter, dmo) == S_OK && dmo) {
       dmo->Init(clsid::CWMADecMediaObject, clsid::DMOCATEGORY_AUDIO_DECODER);
     }
-    AddFilter(wrapper.Get(), graph_name::WmaAudioDecoder);
-    if (!ConnectPins(audio.Get(), FindPin(wrapper.Get(), {L"in0"}).Get())) return kAudioToWrapper;
+    AddFilter(context, wrapper.Get(), graph_name::WmaAudioDecoder);
+    if (!ConnectPins(context, audio.Get(), FindPin(wrapper.Get(), {L"in0"}).Get())) return kAudioToWrapper;
     audio = FindPin(wrapper.Get(), {L"out0"});
-    if (std::int32_t code = ChainChannelSelector(audio, {kNoSelector, kWrapperToSelector, kSelectorWithoutOutput})) {
+    if (std::int32_t code =
+            ChainChannelSelector(context, audio, {kNoSelector, kWrapperToSelector, kSelectorWithoutOutput})) {
       return code;
     }
   }
-  if (AddAudioRenderer(audio.Get()) < 0) return kWmvNoSound;
+  if (AddAudioRenderer(context, audio.Get()) < 0) return kWmvNoSound;
 
   // The compressed picture goes into the tee; each renderer's intelligent connection inserts its decoder.
   ComPtr<IPin> video = FindPin(reader.Get(), {L"Raw Video 1"});
   if (!video) return 0;
-  return VideoFanOut(video.Get(), {kNoTee, kVideoToTee});
+  return VideoFanOut(context, video.Get(), {kNoTee, kVideoToTee});
 }
 
 constinit const RecipeDescriptor descriptor::RealSoft{
