@@ -82,4 +82,14 @@ std::int32_t ChainChannelSelector(BuildContext& context, ComPtr<IPin>& pin, Sele
   return pin ? 0 : codes.no_output;
 }
 
+std::int32_t RenderAudioTracks(BuildContext& context, AudioTracks& tracks, const CLSID& decoder, const wchar_t* name,
+                               DecoderCodes decoder_codes, SelectorCodes selector_codes, std::int32_t no_sound) {
+  if (tracks.count == 0) return 0;
+  if (tracks.count == 1) {
+    if (const std::int32_t code = ChainDecoder(context, tracks.pin, decoder, name, decoder_codes); code != 0) return code;
+    if (const std::int32_t code = ChainChannelSelector(context, tracks.pin, selector_codes); code != 0) return code;
+  }
+  return AddAudioRenderer(context, tracks.pin.Get()) < 0 ? no_sound : 0;
+}
+
 }  // namespace vod

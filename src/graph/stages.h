@@ -58,4 +58,10 @@ std::int32_t ChainDecoder(BuildContext& context, ComPtr<IPin>& pin, const CLSID&
 // success `pin` becomes its "Out", else "Output". Returns 0 or a selector code.
 std::int32_t ChainChannelSelector(BuildContext& context, ComPtr<IPin>& pin, SelectorCodes codes);
 
+// The end of the multi-track audio stage: a single track gets its decoder and the channel selector, and
+// whatever the tracks make reaches the DirectSound renderer (`no_sound` when it cannot). A file without
+// audio tracks plays its picture alone: 0.
+std::int32_t RenderAudioTracks(BuildContext& context, AudioTracks& tracks, const CLSID& decoder, const wchar_t* name,
+                               DecoderCodes decoder_codes, SelectorCodes selector_codes, std::int32_t no_sound);
+
 }  // namespace vod

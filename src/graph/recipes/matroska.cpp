@@ -85,18 +85,8 @@ std::int32_t BuildMkvSoft(BuildContext& context, const std::string& path) {
   // The switcher's first input takes the source's last audio output.
   AudioTracks tracks = FeedAudioTracks(context, source.Get(), TrackOrder::Reversed);
   if (tracks.code != 0) return tracks.code;
-  if (tracks.count == 0) return 0;
-  if (tracks.count == 1) {
-    if (std::int32_t code = ChainDecoder(context, tracks.pin, clsid::MatroskaAudioDecoder, graph_name::AudioDecoder,
-                                         {kNoAudioDecoder, kTrackToDecoder})) {
-      return code;
-    }
-    if (std::int32_t code = ChainChannelSelector(
-            context, tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput})) {
-      return code;
-    }
-  }
-  return AddAudioRenderer(context, tracks.pin.Get()) < 0 ? kNoSound.code : 0;
+  return RenderAudioTracks(context, tracks, clsid::MatroskaAudioDecoder, graph_name::AudioDecoder,
+                           {kNoAudioDecoder, kTrackToDecoder}, kTrackSelectorCodes, kNoSound);
 }
 
 constinit const RecipeDescriptor descriptor::MkvSoft{

@@ -86,21 +86,8 @@ std::int32_t BuildMpegSoft(BuildContext& context, const std::string& path) {
 
   AudioTracks tracks = FeedAudioTracks(context, demux.Get(), TrackOrder::Reversed);
   if (tracks.code != 0) return tracks.code;
-  if (tracks.count == 0) return 0;
-  if (tracks.count == 1) {
-    if (const std::int32_t code = ChainDecoder(context, tracks.pin, clsid::AudioDecoderFilter, graph_name::AudioDecoder,
-                                               {kNoAudioDecoder, kTrackToDecoder});
-        code != 0) {
-      return code;
-    }
-    if (const std::int32_t code = ChainChannelSelector(
-            context, tracks.pin, {kTrackNoSelector, kTrackDecoderToSelector, kTrackSelectorWithoutOutput});
-        code != 0) {
-      return code;
-    }
-  }
-  if (AddAudioRenderer(context, tracks.pin.Get()) < 0) return kNoSound;
-  return 0;
+  return RenderAudioTracks(context, tracks, clsid::AudioDecoderFilter, graph_name::AudioDecoder,
+                           {kNoAudioDecoder, kTrackToDecoder}, kTrackSelectorCodes, kNoSound);
 }
 
 constinit const RecipeDescriptor descriptor::MpegSoft{

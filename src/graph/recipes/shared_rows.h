@@ -8,6 +8,7 @@
 #include "graph/catalogue.h"
 #include "graph/recipe_descriptor.h"
 #include "graph/result_row.h"
+#include "graph/stages.h"
 
 namespace vod {
 
@@ -48,6 +49,8 @@ inline constexpr CodeRow kTrackToDecoder{-418, "the audio output cannot be conne
 inline constexpr CodeRow kTrackNoSelector{-419, meaning::kNoSelector};
 inline constexpr CodeRow kTrackDecoderToSelector{-420, meaning::kDecoderToSelector};
 inline constexpr CodeRow kTrackSelectorWithoutOutput{-2222, meaning::kSelectorWithoutOutput};
+inline constexpr SelectorCodes kTrackSelectorCodes{kTrackNoSelector, kTrackDecoderToSelector,
+                                                   kTrackSelectorWithoutOutput};
 
 // The swapper in front of the card's "Audio In" (MPEG output mode 3, WAV and AVI on the card).
 inline constexpr CodeRow kNoSwapper{-18, meaning::kNoSwapper};
