@@ -56,10 +56,10 @@ struct Kind {
   std::vector<GUID> takes;    // stream subtypes it takes on its input, or that it loads
   PinOrder order;
   PinNamer namer;
-  bool estimate_falls_short;  // its own duration falls short of the streams' end
-  bool pushed = false;        // fed through a queue: a demultiplexer that stalls when it pulls and seeks
-  bool counts_samples = false;  // a wave file: its header's sample count is its length
-  bool announces_streams = false;  // a program stream: its audio streams are announced at its start
+  bool estimate_falls_short = false;  // its own duration falls short of the streams' end
+  bool pushed = false;                // fed through a queue: a demultiplexer that stalls when it pulls and seeks
+  bool counts_samples = false;        // a wave file: its header's sample count is its length
+  bool announces_streams = false;     // a program stream: its audio streams are announced at its start
 };
 
 class Demultiplexer final : public GstFilter {
@@ -244,71 +244,80 @@ std::wstring MatroskaPinName(const std::vector<ProbedStream>& streams, std::size
 
 HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"MainConceptDemux",
-                                             "mpegpsdemux",
-                                             L"Input",
-                                             {subtypes::kMpeg2Program, subtypes::kMpeg1System},
-                                             PinOrder::VideoFirstByStreamNumber,
-                                             ProgramStreamPinName,
-                                             true,
-                                             false,
-                                             false,
-                                             true});
+                                        Kind{.class_name = L"MainConceptDemux",
+                                             .factory = "mpegpsdemux",
+                                             .input_name = L"Input",
+                                             .takes = {subtypes::kMpeg2Program, subtypes::kMpeg1System},
+                                             .order = PinOrder::VideoFirstByStreamNumber,
+                                             .namer = ProgramStreamPinName,
+                                             .estimate_falls_short = true,
+                                             .announces_streams = true});
 }
 
 // The parser finds the frames behind any tag in front of them.
 HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"MPEG-1 Stream Splitter",
-                                             "mpegaudioparse",
-                                             L"Input",
-                                             {subtypes::kMpegAudioStream},
-                                             PinOrder::AsFound,
-                                             SplitterPinName,
-                                             false});
+                                        Kind{.class_name = L"MPEG-1 Stream Splitter",
+                                             .factory = "mpegaudioparse",
+                                             .input_name = L"Input",
+                                             .takes = {subtypes::kMpegAudioStream},
+                                             .order = PinOrder::AsFound,
+                                             .namer = SplitterPinName});
 }
 
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
-      Kind{L"WAVE Parser", "wavparse", L"input pin", {subtypes::kWave}, PinOrder::AsFound, ParserPinName, false,
-           false, true});
+      Kind{.class_name = L"WAVE Parser",
+           .factory = "wavparse",
+           .input_name = L"input pin",
+           .takes = {subtypes::kWave},
+           .order = PinOrder::AsFound,
+           .namer = ParserPinName,
+           .counts_samples = true});
 }
 
 HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
-      Kind{L"DivxSplitter", "avidemux", L"Input", {subtypes::kAvi}, PinOrder::VideoFirst, DivxPinName, false});
+      Kind{.class_name = L"DivxSplitter",
+           .factory = "avidemux",
+           .input_name = L"Input",
+           .takes = {subtypes::kAvi},
+           .order = PinOrder::VideoFirst,
+           .namer = DivxPinName});
 }
 
 HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"RealMediaSplitter",
-                                             "rmdemux",
-                                             L"Input",
-                                             {subtypes::kRealMedia},
-                                             PinOrder::AsFound,
-                                             RealMediaPinName,
-                                             false,
-                                             true});
+                                        Kind{.class_name = L"RealMediaSplitter",
+                                             .factory = "rmdemux",
+                                             .input_name = L"Input",
+                                             .takes = {subtypes::kRealMedia},
+                                             .order = PinOrder::AsFound,
+                                             .namer = RealMediaPinName,
+                                             .pushed = true});
 }
 
 HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
-      Kind{
-          L"Windows Media ASF Reader", "asfdemux", nullptr, {subtypes::kAsf}, PinOrder::AudioFirst, AsfPinName, false});
+      Kind{.class_name = L"Windows Media ASF Reader",
+           .factory = "asfdemux",
+           .input_name = nullptr,
+           .takes = {subtypes::kAsf},
+           .order = PinOrder::AudioFirst,
+           .namer = AsfPinName});
 }
 
 HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
-                                        Kind{L"MatroskaSource",
-                                             "matroskademux",
-                                             nullptr,
-                                             {subtypes::kMatroska},
-                                             PinOrder::VideoFirst,
-                                             MatroskaPinName,
-                                             false});
+                                        Kind{.class_name = L"MatroskaSource",
+                                             .factory = "matroskademux",
+                                             .input_name = nullptr,
+                                             .takes = {subtypes::kMatroska},
+                                             .order = PinOrder::VideoFirst,
+                                             .namer = MatroskaPinName});
 }
 
 }  // namespace platform::gst

@@ -153,6 +153,7 @@ class EmulatedCard final : public GstFilter {
     factories.push_back("videobalance");
     std::vector<GstElement*> chain = AddChain(factories);
     if (chain.empty()) return chain;
+    ConfigureChain(*codec, chain);
     GstElement* balance = chain.back();
     VideoOutput screen = AddVideoOutput(Bin(), {.name = "card pictures",
                                                 .picture_file = TheOutputs().card_picture_file,
@@ -175,14 +176,14 @@ class EmulatedCard final : public GstFilter {
 
   std::vector<GstElement*> AudioChain(const BasePin& pin) {
     const GUID& subtype = pin.ConnectionType().sub;
+    // Big-endian PCM needs no decoding, only turning back (below).
+    const Codec* codec = subtype == subtypes::kPcmBigEndian ? nullptr : FindCodec(AudioCodecs(), subtype);
     std::vector<const char*> factories;
-    if (subtype == subtypes::kPcmBigEndian) {
-      factories = {"queue"};
-    } else if (const Codec* codec = FindCodec(AudioCodecs(), subtype)) {
-      factories = InstalledChain(*codec);
-    }
+    if (subtype == subtypes::kPcmBigEndian) factories = {"queue"};
+    if (codec) factories = InstalledChain(*codec);
     if (factories.empty()) return {};
     std::vector<GstElement*> chain = AddChain(factories);
+    if (codec) ConfigureChain(*codec, chain);
     const S16Stereo stereo = AddS16Stereo(Bin());
     if (!Extend(Bin(), chain, stereo.Elements())) return chain;
     sound_ = AddAudioOutput(Bin(), {.name = "card sound"});
