@@ -12,8 +12,8 @@ TEST(GraphReport, NamesWithQuotesBackslashesAndControlsAreEscaped) {
   EXPECT_EQ(vodplay::JsonString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\u000ad\"");
   vodplay::GraphModel graph;
   graph.exists = true;
-  graph.filters = {{"Src \"0\"", "Class\\1"}, {"Sink", "Renderer"}};
-  graph.connections = {{"Src \"0\"", "Out", "Sink", "In", "Audio", "{X}"}};
+  graph.filters = {{"Src \"0\"", "Class\\1", {}}, {"Sink", "Renderer", {"In"}}};
+  graph.connections = {{"Src \"0\"", "Out", "Sink", "In", "Audio", "{X}", ""}};
   const std::string dot = vodplay::GraphDot(graph);
   EXPECT_NE(dot.find("f0 [label=\"Src \\\"0\\\"\\nClass\\\\1\"]"), std::string::npos) << dot;
   EXPECT_NE(dot.find("f0 -> f1 [label=\"Out -> In\\nAudio {X}\"]"), std::string::npos) << dot;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host.h"
 #include "library/load_hooks.h"
@@ -24,17 +25,30 @@ namespace {
 // The installation vodplay started; nullptr when the environment named none.
 platform::Installation* installation = nullptr;
 
+// A process outside its terminal's foreground process group (`vodplay FILE &`) may neither read the
+// terminal nor change its modes: either stops it (SIGTTIN, SIGTTOU). Such a run plays without keys, and
+// takes them up once it is brought to the foreground.
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground != -1 && foreground == getpgrp();
+}
+
 struct Terminal {
   bool raw = false;
   termios saved{};
-  void Enter() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  // True once keys can be read: standard input is a terminal in raw mode and vodplay is in its
+  // foreground. Called before every wait, so a job brought to the foreground starts reading then.
+  bool ReadsKeys() {
+    if (raw || !isatty(STDIN_FILENO) || !InForeground() || tcgetattr(STDIN_FILENO, &saved) != 0) return raw;
     termios t = saved;
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+    return raw;
   }
+  // Put back only while in the foreground: sent to the background meanwhile, the shell that stopped
+  // the job has already taken the terminal back and set its own modes.
   void Leave() {
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (raw && InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     raw = false;
   }
 } terminal;
@@ -67,7 +81,7 @@ void StartHost(const HostSettings& settings) {
   installation = platform::StartDefaultInstallation() ? platform::ActiveInstallation() : nullptr;
   if (settings.with_card && installation) installation->AddCard();
   vod::OnLibraryLoad();
-  terminal.Enter();
+  terminal.ReadsKeys();
 }
 
 void StopHost() {
@@ -80,6 +94,16 @@ std::vector<DecoderCodings> DecodableCodings() {
   if (!installation) return listed;
   for (const platform::RoleCodings& role : installation->DecoderCodings()) listed.push_back({role.role, role.codings});
   return listed;
+}
+
+std::string CodingName(const GUID& subtype) { return installation ? installation->CodingName(subtype) : ""; }
+
+std::vector<DecoderRefusal> TakeDecoderRefusals() {
+  std::vector<DecoderRefusal> taken;
+  if (!installation) return taken;
+  for (platform::DecoderRefusal& r : installation->TakeDecoderRefusals())
+    taken.push_back({std::move(r.decoder), std::move(r.kind), std::move(r.coding), std::move(r.media)});
+  return taken;
 }
 
 std::string InstallationName() { return installation ? installation->Name() : ""; }
@@ -99,7 +123,7 @@ void* CreateHostWindow(int width, int height) { return platform::CreateHostWindo
 int WaitForKey(int ms) {
   // An installation with a clock of its own moved it; a key only ends the wait early.
   if (installation && installation->PassTime(ms)) ms = 0;
-  if (!terminal.raw) {
+  if (!terminal.ReadsKeys() || !InForeground()) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
   }
