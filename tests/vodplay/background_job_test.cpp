@@ -1,6 +1,6 @@
-// vodplay started as a background job from an interactive shell plays to its end: outside the terminal's
-// foreground process group it neither reads keys nor sets the terminal's modes, either of which would
-// have the terminal stop it.
+// vodplay on a terminal, started from an interactive shell: as a background job it plays to its end,
+// since outside the terminal's foreground process group it neither reads keys nor sets the terminal's
+// modes, either of which would have the terminal stop it; in the foreground it reads keys.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <poll.h>
@@ -83,6 +83,20 @@ TEST(BackgroundJob, PlaysToTheEndAndTheShellsWaitSeesItsSuccess) {
   const std::vector<float> mixed = wav::Mix(audio);
   ASSERT_GT(audio.Seconds(), 1.5) << "the tone plays for two of its three seconds";
   EXPECT_NEAR(wav::DominantFrequency(mixed, audio.sample_rate, 0.2, 1.8), 440.0, 2.0);
+}
+
+TEST(ForegroundJob, ReadsKeysAndNotesACodeTheFileDoesNotHave) {
+  ShellOnTerminal shell;
+  ASSERT_TRUE(shell.Started());
+  shell.Type(std::string(VOD_VODPLAY_PATH) + " --headless " + MediaFile("real/long_tone.wav") + "; echo \"status=$?.\"");
+  ASSERT_TRUE(std::regex_search(shell.ReadUntil(std::regex("\\[playing"), std::chrono::seconds(30)), std::regex("\\[playing")));
+  // A file of one track takes digits as channel codes, and 7 is none.
+  shell.Type("7");
+  std::string screen = shell.ReadUntil(std::regex("key 7: not a channel code"), std::chrono::seconds(30));
+  EXPECT_NE(screen.find("key 7: not a channel code (0 both channels, 1 left, 2 right)"), std::string::npos) << screen;
+  shell.Type("q");
+  screen = shell.ReadUntil(std::regex("status=[0-9]+\\."), std::chrono::seconds(30));
+  EXPECT_NE(screen.find("status=3."), std::string::npos) << "the quit key ends the play early: " << screen;
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ std::vector<TrackSource> TrackSources(const GraphModel& graph) {
     // no cycles, and the bound keeps a malformed one from holding vodplay.
     for (std::size_t hops = 0; link && !link->from_pin.starts_with("Audio") && hops < graph.filters.size(); ++hops)
       link = feeding(link->from_filter, nullptr);
-    if (!link) continue;
+    if (!link || !link->from_pin.starts_with("Audio")) continue;
     tracks.push_back({static_cast<int>(code), link->from_pin, link->coding.empty() ? link->subtype : link->coding});
   }
   return tracks;

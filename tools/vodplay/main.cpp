@@ -109,8 +109,11 @@ std::string OpenResultText(std::string_view recipe, std::int32_t result) {
 // --- Messages ------------------------------------------------------------------------------------------
 
 bool errors_only = false;  // --quiet
+bool progress_line_open = false;  // the progress line stands on a terminal without its newline yet
 
 void Say(std::FILE* to, const std::string& line) {
+  // A message during the play starts a line of its own; the progress line is drawn again below it.
+  if (std::exchange(progress_line_open, false)) std::fputs("\n", stdout);
   std::fflush(stdout);
   std::fprintf(to, "%s\n", line.c_str());
   std::fflush(to);
@@ -267,6 +270,7 @@ class ProgressLine {
     const std::size_t blanks = width_ > line.size() ? width_ - line.size() : 0;
     std::printf("\r%s%s%s", line.c_str(), std::string(blanks, ' ').c_str(), last ? "\n" : "");
     width_ = line.size();
+    progress_line_open = !last;
   }
 
   bool quiet_;
