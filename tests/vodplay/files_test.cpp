@@ -60,6 +60,7 @@ struct OutputCase {
   const char* what;
   std::vector<std::string> args;  // FILE last
   std::string refusal;            // the start of the reason, after "vodplay: "
+  std::vector<std::string> environment = {};
 };
 
 TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndTheInputKeepsEveryByte) {
@@ -75,6 +76,7 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndTheInputKeepsEveryByte) {
   // A media file that the drawing of the graph would replace.
   const std::string drawn = dir.Path("graph.png");
   fs::copy_file(media, drawn);
+  fs::copy_file(media, dir.Path("v.card.png"));
   const std::vector<OutputCase> cases = {
       {"sound over the media", {"--audio-out", media, media}, "--audio-out " + media + ": is " + media},
       {"picture over a hard link of it", {"--picture-out", hard_link, media},
@@ -84,9 +86,13 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndTheInputKeepsEveryByte) {
        "--png " + drawn + ": is " + drawn},
       {"drawing over the DOT file it is drawn from", {"--dot", dir.Path("g.png"), "--png", media},
        "--png " + dir.Path("g.png") + ": is " + dir.Path("g.png")},
+      {"the card's picture over the media", {"--card", "--picture-out", dir.Path("v.png"), dir.Path("v.card.png")},
+       "--picture-out (the card's) " + dir.Path("v.card.png") + ": is " + dir.Path("v.card.png")},
+      {"the diagnostic channel's file over the media", {media}, "VODENGINE_LOG " + media + ": is " + media,
+       {"VODENGINE_LOG=" + media}},
   };
   for (const OutputCase& c : cases) {
-    const Finished run = RunVodplay(c.args);
+    const Finished run = RunVodplay(c.args, {c.environment});
     EXPECT_EQ(run.exit_status, 1) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find("vodplay: " + c.refusal), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(ReadWhole(c.args.back()), original) << c.what;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -572,6 +573,11 @@ int main(int argc, char** argv) {
     std::vector<vodplay::RequestedOutput> outputs;
     if (!o.host.audio_out.empty()) outputs.push_back({"--audio-out", o.host.audio_out});
     if (!o.host.picture_out.empty()) outputs.push_back({"--picture-out", o.host.picture_out});
+    if (!o.host.picture_out.empty() && o.host.with_card)
+      outputs.push_back({"--picture-out (the card's)", vodplay::CardPictureFile(o.host.picture_out)});
+    // The diagnostic channel appends to its file, which is no less an output.
+    if (const char* log = std::getenv("VODENGINE_LOG"); log && *log && std::string_view(log) != "stderr")
+      outputs.push_back({"VODENGINE_LOG", log});
     if (!o.dot_file.empty()) outputs.push_back({"--dot", o.dot_file});
     std::string problem = vodplay::OutputProblem(outputs, {o.file});
     if (problem.empty() && !o.render_as.empty())

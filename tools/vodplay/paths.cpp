@@ -39,6 +39,13 @@ std::string WriteProblem(const std::string& path) {
 
 }  // namespace
 
+std::string CardPictureFile(const std::string& picture) {
+  const std::size_t dot = picture.rfind('.');
+  const std::size_t slash = picture.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return picture + ".card";
+  return picture.substr(0, dot) + ".card" + picture.substr(dot);
+}
+
 std::string MediaPathProblem(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);

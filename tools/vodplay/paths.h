@@ -11,6 +11,9 @@ namespace vodplay {
 // directory", "Permission denied") or "empty file"; "" when it can be read and holds something.
 std::string MediaPathProblem(const std::string& path);
 
+// Where the emulated card's picture goes beside the host window's: "shot.png" gives "shot.card.png".
+std::string CardPictureFile(const std::string& picture);
+
 // A file vodplay is asked to write, with the option that named it.
 struct RequestedOutput {
   std::string option;  // "--audio-out", "--dot", ...

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host.h"
+#include "paths.h"
 #include "library/load_hooks.h"
 #include "platform/graph/installation.h"
 #include "platform/start/start_installation.h"
@@ -53,21 +54,13 @@ struct Terminal {
   }
 } terminal;
 
-// The card's picture beside the host window's: "shot.png" gives "shot.card.png".
-std::string CardPicturePath(const std::string& picture) {
-  const std::size_t dot = picture.rfind('.');
-  const std::size_t slash = picture.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return picture + ".card";
-  return picture.substr(0, dot) + ".card" + picture.substr(dot);
-}
-
 // The outputs are the installation's environment variables, set before it starts.
 void ExportOutputs(const HostSettings& settings) {
   if (settings.headless) ::setenv("VODENGINE_HEADLESS", "1", 1);
   if (!settings.audio_out.empty()) ::setenv("VODENGINE_AUDIO_OUT", settings.audio_out.c_str(), 1);
   if (!settings.picture_out.empty()) {
     ::setenv("VODENGINE_PICTURE_OUT", settings.picture_out.c_str(), 1);
-    ::setenv("VODENGINE_CARD_PICTURE_OUT", CardPicturePath(settings.picture_out).c_str(), 1);
+    ::setenv("VODENGINE_CARD_PICTURE_OUT", CardPictureFile(settings.picture_out).c_str(), 1);
   }
   if (settings.with_card) ::setenv("VODENGINE_CARD", "1", 1);
   // A file the user named already wins over standard error.
