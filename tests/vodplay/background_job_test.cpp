@@ -99,5 +99,19 @@ TEST(ForegroundJob, ReadsKeysAndNotesACodeTheFileDoesNotHave) {
   EXPECT_NE(screen.find("status=3."), std::string::npos) << "the quit key ends the play early: " << screen;
 }
 
+TEST(ForegroundJob, AJobBroughtToTheForegroundTakesKeysFromThen) {
+  ShellOnTerminal shell;
+  ASSERT_TRUE(shell.Started());
+  shell.Type(std::string(VOD_VODPLAY_PATH) + " --headless " + MediaFile("real/long_tone.wav") + " &");
+  shell.ReadUntil(std::regex("\\[playing"), std::chrono::seconds(30));
+  shell.Type("fg; echo \"status=$?.\"");
+  // The shell reads its line a character at a time and then waits for the job, so what is typed once the
+  // line is taken stays in the terminal for the job in the foreground; the shell names the job then.
+  shell.ReadUntil(std::regex("fg; echo[^\\n]*\\n[^\\n]*vodplay --headless"), std::chrono::seconds(30));
+  shell.Type("q");
+  const std::string screen = shell.ReadUntil(std::regex("status=[0-9]+\\."), std::chrono::seconds(30));
+  EXPECT_NE(screen.find("status=3."), std::string::npos) << "the quit key ends the play early: " << screen;
+}
+
 }  // namespace
 }  // namespace vodplay_test

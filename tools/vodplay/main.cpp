@@ -484,6 +484,24 @@ Ending OpenAndPlay(const Options& o) {
   return {Play(o, vodplay::TrackSources(graph)), true};
 }
 
+// Why an output the run would write must not or cannot be written, "" when all can: one that is FILE
+// (or, for the drawing, the DOT file it is drawn from), or one that cannot be opened for writing.
+std::string OutputsProblem(const Options& o) {
+  std::vector<vodplay::RequestedOutput> outputs;
+  if (!o.host.audio_out.empty()) outputs.push_back({"--audio-out", o.host.audio_out});
+  if (!o.host.picture_out.empty()) outputs.push_back({"--picture-out", o.host.picture_out});
+  if (!o.host.picture_out.empty() && o.host.with_card)
+    outputs.push_back({"--picture-out (the card's)", vodplay::CardPictureFile(o.host.picture_out)});
+  // The diagnostic channel appends to its file, which is no less an output.
+  if (const char* log = std::getenv("VODENGINE_LOG"); log && *log && std::string_view(log) != "stderr")
+    outputs.push_back({"VODENGINE_LOG", log});
+  if (!o.dot_file.empty()) outputs.push_back({"--dot", o.dot_file});
+  std::string problem = vodplay::OutputProblem(outputs, {o.file});
+  if (problem.empty() && !o.render_as.empty())
+    problem = vodplay::OutputProblem({{"--" + o.render_as, o.DrawingFile()}}, {o.file, o.dot_file});
+  return problem;
+}
+
 // Where sound and picture went, read while the installation still runs.
 struct Outputs {
   std::string installation;
@@ -567,25 +585,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   errors_only = o.quiet;
-  if (!o.check) {
-    // Checked before anything is written: an output that would overwrite the media file, or that cannot be
-    // written at all, ends the run before the run could waste the input or the time.
-    std::vector<vodplay::RequestedOutput> outputs;
-    if (!o.host.audio_out.empty()) outputs.push_back({"--audio-out", o.host.audio_out});
-    if (!o.host.picture_out.empty()) outputs.push_back({"--picture-out", o.host.picture_out});
-    if (!o.host.picture_out.empty() && o.host.with_card)
-      outputs.push_back({"--picture-out (the card's)", vodplay::CardPictureFile(o.host.picture_out)});
-    // The diagnostic channel appends to its file, which is no less an output.
-    if (const char* log = std::getenv("VODENGINE_LOG"); log && *log && std::string_view(log) != "stderr")
-      outputs.push_back({"VODENGINE_LOG", log});
-    if (!o.dot_file.empty()) outputs.push_back({"--dot", o.dot_file});
-    std::string problem = vodplay::OutputProblem(outputs, {o.file});
-    if (problem.empty() && !o.render_as.empty())
-      problem = vodplay::OutputProblem({{"--" + o.render_as, o.DrawingFile()}}, {o.file, o.dot_file});
-    if (!problem.empty()) {
-      Complain(problem);
-      return vodplay::kEngineRefused;
-    }
+  // The check writes nothing and plays nothing; every other run is checked before anything is written,
+  // so that it cannot waste an input or the time it takes to play.
+  if (const std::string problem = o.check ? "" : OutputsProblem(o); !problem.empty()) {
+    Complain(problem);
+    return vodplay::kEngineRefused;
   }
   CatchInterrupts();
   return Run(o);
