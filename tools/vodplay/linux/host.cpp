@@ -37,8 +37,9 @@ bool InForeground() {
 struct Terminal {
   bool raw = false;
   termios saved{};
-  // True once keys can be read: standard input is a terminal in raw mode and vodplay is in its
-  // foreground. Called before every wait, so a job brought to the foreground starts reading then.
+  // Puts standard input, a terminal, in raw mode for keys, when vodplay is in its foreground; true once
+  // it is. Tried before every wait, so a job brought to the foreground takes keys from then on; sent back
+  // to the background it stays raw, and the caller asks InForeground before reading.
   bool ReadsKeys() {
     if (raw || !isatty(STDIN_FILENO) || !InForeground() || tcgetattr(STDIN_FILENO, &saved) != 0) return raw;
     termios t = saved;
