@@ -109,7 +109,7 @@ if [[ "$owner" == "vodplay: /usr/bin/vodplay" ]] && check=$(/usr/bin/vodplay --c
 else
   fail "the installed vodplay (${owner:-not from a package}) --check: $(tail -n 5 <<<"${check:-}")"
 fi
-zgrep -q -- '--check' /usr/share/man/man1/vodplay.1.gz && ok "vodplay's manual page is installed: /usr/share/man/man1/vodplay.1.gz" ||
+zgrep -qF -- '.B \-\-check' /usr/share/man/man1/vodplay.1.gz && ok "vodplay's manual page is installed: /usr/share/man/man1/vodplay.1.gz" ||
   fail "no manual page for the installed vodplay"
 
 example=/usr/share/doc/libvodengine-dev/examples

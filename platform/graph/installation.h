@@ -55,6 +55,17 @@ struct RoleCodings {
   std::vector<std::string> codings;
 };
 
+// A decoder that refused a stream when it was to connect: its name in the graph, the stream's kind
+// ("video", "audio") and its coding by the name people know ("" where no table of the installation
+// names it; `media` then says what it is, as the installation calls it).
+struct DecoderRefusal {
+  std::string decoder;
+  std::string kind;
+  std::string coding;
+  std::string media;
+  bool operator==(const DecoderRefusal&) const = default;
+};
+
 class Installation {
  public:
   virtual ~Installation() = default;
@@ -87,6 +98,10 @@ class Installation {
   // Each decoder role with the codings it takes here; empty where the installation cannot tell. Runs on a
   // thread that called CoInitialize.
   virtual std::vector<RoleCodings> DecoderCodings() const { return {}; }
+  // The name people know the coding of `subtype` by ("H.264"); "" where the installation has none.
+  virtual std::string CodingName(const GUID& /*subtype*/) const { return ""; }
+  // The refusals since the last call, oldest first, each once; empty where the installation cannot tell.
+  virtual std::vector<DecoderRefusal> TakeDecoderRefusals() { return {}; }
 };
 
 // Makes `installation` the one the runtime works on: its classes, OS services and time source.

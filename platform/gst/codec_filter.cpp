@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/diagnostics.h"
+#include "platform/gst/decoder_refusals.h"
 
 namespace platform::gst {
 
@@ -36,8 +37,16 @@ bool CodecFilter::AcceptsConnection(const BasePin&, IPin* connector, const Media
   const BasePin* output = BasePinOf(connector);
   const GstCaps* caps = upstream && output ? upstream->StreamCaps(*output) : nullptr;
   if (codec && Decodes(*codec, caps)) return true;
+  NoteDecoderRefusal(Refused(codec, type, caps));
   if (vod::diag::On()) vod::diag::Line("decoder: " + JournalName() + " refuses " + Refusal(codec, type, caps));
   return false;
+}
+
+DecoderRefusal CodecFilter::Refused(const Codec* codec, const MediaType& type, const GstCaps* caps) const {
+  const char* name = codec ? codec->name : CodingName(type.sub);
+  const GstStructure* stream = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+  return {JournalName(), IsEqualGUID(type.major, MEDIATYPE_Video) ? "video" : "audio", name ? name : "",
+          stream ? gst_structure_get_name(stream) : ""};
 }
 
 std::string CodecFilter::Refusal(const Codec* codec, const MediaType& type, const GstCaps* caps) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gst/codecs.h"
+#include "platform/graph/installation.h"
 #include "platform/gst/gst_filter.h"
 
 namespace platform::gst {
@@ -31,6 +32,8 @@ class CodecFilter : public GstFilter {
 
  private:
   const Codec* CodecFor(const GUID& subtype) const;
+  // What was refused, for the host to tell its user.
+  DecoderRefusal Refused(const Codec* codec, const MediaType& type, const GstCaps* caps) const;
   // Why a stream is refused, for the diagnostic channel.
   std::string Refusal(const Codec* codec, const MediaType& type, const GstCaps* caps) const;
 

@@ -10,6 +10,7 @@
 #include "platform/graph/media_type.h"
 #include "platform/gst/classes.h"
 #include "platform/gst/codecs.h"
+#include "platform/gst/decoder_refusals.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/pipeline_playback.h"
@@ -92,6 +93,11 @@ class Gstreamer final : public Installation {
     return vod::os::linux_system::CreateHostWindow(client_width, client_height);
   }
   std::vector<RoleCodings> DecoderCodings() const override;
+  std::string CodingName(const GUID& subtype) const override {
+    const char* name = gst::CodingName(subtype);
+    return name ? name : "";
+  }
+  std::vector<DecoderRefusal> TakeDecoderRefusals() override { return gst::TakeDecoderRefusals(); }
 
  private:
   // The file's path once it was written: no sound or no window to picture writes none.
@@ -149,7 +155,7 @@ std::vector<RoleCodings> Gstreamer::DecoderCodings() const {
           const Ref<IEnumMediaTypes> held_types = Ref<IEnumMediaTypes>::Adopt(types);
           AM_MEDIA_TYPE* type = nullptr;
           while (types->Next(1, &type, nullptr) == S_OK) {
-            if (const char* name = CodingName(type->subtype)) listed.codings.emplace_back(name);
+            if (const char* name = gst::CodingName(type->subtype)) listed.codings.emplace_back(name);
             FreeMediaTypeBlock(*type);
             CoTaskMemFree(type);
           }

@@ -76,6 +76,27 @@ TEST(CommandLine, ReportsWithoutAFile) {
   ASSERT_EQ(check.outcome, CommandLine::Outcome::Run) << check.error;
   EXPECT_TRUE(check.options.check);
   EXPECT_FALSE(check.options.codes);
+  const CommandLine version = Parse({"--version"});
+  ASSERT_EQ(version.outcome, CommandLine::Outcome::Run) << version.error;
+  EXPECT_TRUE(version.options.version);
+}
+
+// The drawing takes the DOT file's name with the format's extension, whatever dots the folders have.
+TEST(CommandLine, TheDrawingIsTheDotFileWithTheFormatsExtension) {
+  const struct {
+    Args args;
+    std::string drawing;
+  } cases[] = {
+      {{"--dot", "g.dot", "--png", "f.vob"}, "g.png"},
+      {{"--dot", "out/graph", "--svg", "f.vob"}, "out/graph.svg"},
+      {{"--dot", "v1.2/graph", "--png", "f.vob"}, "v1.2/graph.png"},
+      {{"--dot", "g.dot", "f.vob"}, ""},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = Parse(c.args);
+    ASSERT_EQ(line.outcome, CommandLine::Outcome::Run) << line.error;
+    EXPECT_EQ(line.options.DrawingFile(), c.drawing) << c.args[1];
+  }
 }
 
 // --- Refusals name the argument --------------------------------------------------------------------------
@@ -111,6 +132,7 @@ TEST(CommandLine, RefusalsNameTheArgumentAndTheFault) {
       {{"a.vob", "b.vob"}, "one FILE at a time: \"a.vob\" and \"b.vob\" given"},
       {{"--check", "f.vob"}, "--check takes no FILE: \"f.vob\" given"},
       {{"--codes", "f.vob"}, "--codes takes no FILE: \"f.vob\" given"},
+      {{"--version", "f.vob"}, "--version takes no FILE: \"f.vob\" given"},
   };
   for (const Refused& c : cases) {
     const CommandLine line = Parse(c.args);

@@ -1,5 +1,6 @@
 #include "graph_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -88,19 +89,26 @@ std::string Escaped(const std::string& text) {
 
 }  // namespace
 
-GraphModel ReadGraph(IGraphBuilder* graph) {
+GraphModel ReadGraph(IGraphBuilder* graph, CodingNamer coding_name) {
   GraphModel model;
   if (!graph) return model;
   model.exists = true;
   const auto filters = Filters(graph);
-  for (const auto& f : filters) model.filters.push_back({FilterName(f.Get()), ClassText(f.Get())});
+  for (const auto& f : filters) {
+    GraphModel::Filter filter{FilterName(f.Get()), ClassText(f.Get()), {}};
+    for (const auto& pin : Pins(f.Get())) {
+      PIN_DIRECTION direction{};
+      if (pin->QueryDirection(&direction) == S_OK && direction == PINDIR_INPUT) filter.inputs.push_back(PinName(pin.Get()));
+    }
+    model.filters.push_back(std::move(filter));
+  }
   for (const auto& f : filters) {
     for (const auto& pin : Pins(f.Get())) {
       PIN_DIRECTION direction{};
       vod::ComPtr<IPin> peer;
       if (pin->QueryDirection(&direction) != S_OK || direction != PINDIR_OUTPUT) continue;
       if (pin->ConnectedTo(peer.Put()) != S_OK) continue;
-      GraphModel::Connection connection{FilterName(f.Get()), PinName(pin.Get()), "?", PinName(peer.Get()), "?", "?"};
+      GraphModel::Connection connection{FilterName(f.Get()), PinName(pin.Get()), "?", PinName(peer.Get()), "?", "?", ""};
       PIN_INFO peer_info{};
       if (peer->QueryPinInfo(&peer_info) == S_OK && peer_info.pFilter) {
         connection.to_filter = FilterName(peer_info.pFilter);
@@ -110,6 +118,7 @@ GraphModel ReadGraph(IGraphBuilder* graph) {
       if (pin->ConnectionMediaType(&type) == S_OK) {
         connection.major = MajorText(type.majortype);
         connection.subtype = IdentifierText(type.subtype);
+        if (coding_name) connection.coding = coding_name(type.subtype);
         CoTaskMemFree(type.pbFormat);
         if (type.pUnk) type.pUnk->Release();
       }
@@ -117,6 +126,44 @@ GraphModel ReadGraph(IGraphBuilder* graph) {
     }
   }
   return model;
+}
+
+bool CarriesMedia(const GraphModel& graph) {
+  for (const auto& c : graph.connections)
+    if (c.major == "Audio" || c.major == "Video") return true;
+  return false;
+}
+
+std::vector<TrackSource> TrackSources(const GraphModel& graph) {
+  std::vector<TrackSource> tracks;
+  const auto switcher = std::find_if(graph.filters.begin(), graph.filters.end(), [](const GraphModel::Filter& f) {
+    return f.name == "Track Switcher" && f.class_name == "StreamSwitcher";
+  });
+  if (switcher == graph.filters.end()) return tracks;
+  const auto feeding = [&](const std::string& filter, const std::string* pin) -> const GraphModel::Connection* {
+    for (const auto& c : graph.connections)
+      if (c.to_filter == filter && (!pin || c.to_pin == *pin)) return &c;
+    return nullptr;
+  };
+  // Code i is the switcher's input i + 1, as SelectAudioChannelRm enables it.
+  for (std::size_t code = 0; code < switcher->inputs.size(); ++code) {
+    const GraphModel::Connection* link = feeding(switcher->name, &switcher->inputs[code]);
+    if (!link) continue;
+    // Up through the track's decoder to the first pin that is an audio stream of the file; a graph has
+    // no cycles, and the bound keeps a malformed one from holding vodplay.
+    for (std::size_t hops = 0; link && !link->from_pin.starts_with("Audio") && hops < graph.filters.size(); ++hops)
+      link = feeding(link->from_filter, nullptr);
+    if (!link || !link->from_pin.starts_with("Audio")) continue;
+    tracks.push_back({static_cast<int>(code), link->from_pin, link->coding.empty() ? link->subtype : link->coding});
+  }
+  return tracks;
+}
+
+std::string TrackSourcesText(const std::vector<TrackSource>& tracks) {
+  std::string text;
+  for (const TrackSource& t : tracks)
+    text += (text.empty() ? "" : ", ") + ("code " + std::to_string(t.code) + " = " + t.stream + " (" + t.coding + ")");
+  return text;
 }
 
 std::string GraphText(const GraphModel& graph) {
@@ -165,6 +212,16 @@ std::string GraphJsonMembers(const GraphModel& graph) {
         << ", \"to_pin\": " << JsonString(c.to_pin) << ", \"major\": " << JsonString(c.major)
         << ", \"subtype\": " << JsonString(c.subtype) << "}";
   }
+  out << "]";
+  return out.str();
+}
+
+std::string TrackJsonMember(const std::vector<TrackSource>& tracks) {
+  std::ostringstream out;
+  out << "\"track_codes\": [";
+  for (std::size_t i = 0; i < tracks.size(); ++i)
+    out << (i ? ", " : "") << "{\"code\": " << tracks[i].code << ", \"stream\": " << JsonString(tracks[i].stream)
+        << ", \"coding\": " << JsonString(tracks[i].coding) << "}";
   out << "]";
   return out.str();
 }

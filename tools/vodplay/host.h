@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 namespace vodplay {
 
 struct HostSettings {
@@ -47,5 +49,14 @@ struct DecoderCodings {
   std::vector<std::string> codings;
 };
 std::vector<DecoderCodings> DecodableCodings();
+// The name of the coding of `subtype` ("H.264"), "" where the installation cannot tell.
+std::string CodingName(const GUID& subtype);
+// What decoders refused since the last call: each decoder by its graph name, the stream's kind ("video",
+// "audio"), its coding ("" when unnamed) and its media type as the installation calls it. Empty where the
+// installation cannot tell.
+struct DecoderRefusal {
+  std::string decoder, kind, coding, media;
+};
+std::vector<DecoderRefusal> TakeDecoderRefusals();
 
 }  // namespace vodplay

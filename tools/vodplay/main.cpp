@@ -1,7 +1,10 @@
 // vodplay: a host program that drives the engine's exports the way the installation's host does.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +23,7 @@
 #include "graph_report.h"
 #include "host.h"
 #include "options.h"
+#include "paths.h"
 #include "result_codes.h"
 #include "vodengine.h"
 
@@ -76,15 +80,22 @@ std::string Clock(int ms) {
   return text;
 }
 
-// With two or more tracks SelectAudioChannelRm's number is a track, counted from 0 by the engine and
-// from 1 by people; otherwise it is a channel code.
-std::string AudioChoice(std::int32_t track_count, std::int32_t channel) {
-  if (track_count >= 2) return "track " + std::to_string(channel + 1) + "/" + std::to_string(track_count);
+// With two or more tracks SelectAudioChannelRm's number is a track code, as the keys and --track give
+// it, shown with the file's stream behind it; otherwise it is a channel code.
+std::string AudioChoice(std::int32_t track_count, std::int32_t channel, const std::vector<vodplay::TrackSource>& tracks) {
+  if (track_count >= 2) {
+    std::string choice = "track " + std::to_string(channel);
+    for (const vodplay::TrackSource& t : tracks)
+      if (t.code == channel) choice += " = " + t.stream + " (" + t.coding + ")";
+    return choice + " of codes 0-" + std::to_string(track_count - 1);
+  }
   return "channel " + std::to_string(channel) + " (" +
          vodplay::NameOf(vodplay::kChannelNames, channel, "not a channel code") + ")";
 }
 
-std::string CurrentAudioChoice() { return AudioChoice(EngineState.AudioTrackCount, EngineState.AudioChannel); }
+std::string CurrentAudioChoice(const std::vector<vodplay::TrackSource>& tracks) {
+  return AudioChoice(EngineState.AudioTrackCount, EngineState.AudioChannel, tracks);
+}
 
 // The recipe OpenFileRm ran; none ran when it answered VOD_NO_SUCH_FILE before detecting anything.
 std::string RecipeThatRan(std::int32_t result, std::int32_t mpeg_mode) {
@@ -98,13 +109,23 @@ std::string OpenResultText(std::string_view recipe, std::int32_t result) {
 
 // --- Messages ------------------------------------------------------------------------------------------
 
+bool errors_only = false;  // --quiet
+bool progress_line_open = false;  // the progress line stands on a terminal without its newline yet
+
 void Say(std::FILE* to, const std::string& line) {
+  // A message during the play starts a line of its own; the progress line is drawn again below it.
+  if (std::exchange(progress_line_open, false)) std::fputs("\n", stdout);
   std::fflush(stdout);
   std::fprintf(to, "%s\n", line.c_str());
   std::fflush(to);
 }
 
-void Note(const std::string& line) { Say(stderr, "vodplay: note: " + line); }
+// What is not an error, which --quiet leaves out.
+void Tell(std::FILE* to, const std::string& line) {
+  if (!errors_only) Say(to, line);
+}
+
+void Note(const std::string& line) { Tell(stderr, "vodplay: note: " + line); }
 
 void Complain(const std::string& line) { Say(stderr, "vodplay: " + line); }
 
@@ -115,7 +136,7 @@ void ReportDriver(const Options& o, std::int32_t driver) {
   const std::string line =
       "InitDriverRm = " + std::to_string(driver) + " (" + Text(vodplay::InitDriverMeaning(driver)) + ")";
   if (driver < 0) Complain(line);
-  else Say(Chatter(o), line);
+  else Tell(Chatter(o), line);
 }
 
 // Options the engine takes without acting on them in this set-up: say so, so that nobody reads an
@@ -133,7 +154,7 @@ void NoteIdleOptions(const Options& o) {
 
 // What --info prints, as one object; the field names are documented in the README and do not change.
 void PrintJson(const Options& o, std::int32_t result, const std::string& recipe, bool detected,
-               const vodplay::GraphModel& graph) {
+               const vodplay::GraphModel& graph, bool plays) {
   using vodplay::JsonString;
   std::printf("{\"file\": %s, \"driver_mode\": %s, ", JsonString(o.file).c_str(),
               JsonString(EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft").c_str());
@@ -145,31 +166,42 @@ void PrintJson(const Options& o, std::int32_t result, const std::string& recipe,
   std::printf("\"recipe\": %s, \"result\": %d, \"meaning\": %s, \"tracks\": %d, \"length_ms\": %d, ",
               JsonString(recipe).c_str(), result, JsonString(Text(vodplay::OpenFileMeaning(recipe, result))).c_str(),
               GetAudioTrackRm(), GetMediaLengthRm());
-  std::printf("%s}\n", vodplay::GraphJsonMembers(graph).c_str());
+  std::printf("\"plays\": %s, %s, %s}\n", plays ? "true" : "false",
+              vodplay::TrackJsonMember(vodplay::TrackSources(graph)).c_str(), vodplay::GraphJsonMembers(graph).c_str());
 }
 
-// The graph as DOT, and rendered beside it when asked and Graphviz is there.
-void WriteDot(const Options& o, const vodplay::GraphModel& graph) {
-  if (std::FILE* file = std::fopen(o.dot_file.c_str(), "w")) {
-    const std::string dot = vodplay::GraphDot(graph);
-    const bool written = std::fwrite(dot.data(), 1, dot.size(), file) == dot.size();
-    if (std::fclose(file) != 0 || !written) Complain("could not write " + o.dot_file);
-  } else {
-    Complain("could not write " + o.dot_file);
-    return;
+// The graph as DOT, and drawn beside it when asked; false, with the reason said, when either could not be
+// written.
+bool WriteDot(const Options& o, const vodplay::GraphModel& graph) {
+  std::FILE* file = std::fopen(o.dot_file.c_str(), "w");
+  if (!file) {
+    Complain("--dot " + o.dot_file + ": cannot be written: " + std::strerror(errno));
+    return false;
   }
-  if (o.render_as.empty()) return;
-  const std::string picture = o.dot_file.substr(0, o.dot_file.rfind('.')) + "." + o.render_as;
-  if (vodplay::RenderDot(o.dot_file, o.render_as, picture)) Note("graph drawn in " + picture);
-  else Note("the graph was not drawn: Graphviz's dot is not installed (the DOT file is " + o.dot_file + ")");
+  const std::string dot = vodplay::GraphDot(graph);
+  const bool written = std::fwrite(dot.data(), 1, dot.size(), file) == dot.size();
+  if (std::fclose(file) != 0 || !written) {
+    Complain("--dot " + o.dot_file + ": cannot be written: " + std::strerror(errno));
+    return false;
+  }
+  if (o.render_as.empty()) return true;
+  const std::string picture = o.DrawingFile();
+  if (!vodplay::RenderDot(o.dot_file, o.render_as, picture)) {
+    Complain("--" + o.render_as + ": " + picture + " was not drawn: Graphviz's dot is not installed or failed (the DOT "
+             "file is " + o.dot_file + ")");
+    return false;
+  }
+  Note("graph drawn in " + picture);
+  return true;
 }
 
-void PrintInfo(const Options& o, std::int32_t result) {
+// The --info report; false when a requested file of it could not be written.
+bool PrintInfo(const Options& o, std::int32_t result, const vodplay::GraphModel& graph, bool plays) {
   const bool detected = result != VOD_NO_SUCH_FILE;
   const std::string recipe = RecipeThatRan(result, o.MpegOutputMode());
-  const vodplay::GraphModel graph = vodplay::ReadGraph(EngineState.Graph.Get());
+  const std::vector<vodplay::TrackSource> tracks = vodplay::TrackSources(graph);
   if (o.json) {
-    PrintJson(o, result, recipe, detected, graph);
+    PrintJson(o, result, recipe, detected, graph, plays);
   } else {
     std::printf("file:         %s\n", o.file.c_str());
     std::printf("driver mode:  %s\n", EngineState.DriverMode == vod::DriverMode::Card ? "card" : "soft");
@@ -181,13 +213,15 @@ void PrintInfo(const Options& o, std::int32_t result) {
     std::printf("recipe:       %s\n", recipe.c_str());
     std::printf("result:       %d\n", result);
     std::printf("meaning:      %s\n", Text(vodplay::OpenFileMeaning(recipe, result)).c_str());
+    std::printf("plays:        %s\n", plays ? "yes" : "no");
     std::printf("audio tracks: %d\n", GetAudioTrackRm());
-    std::printf("audio:        %s\n", CurrentAudioChoice().c_str());
+    if (!tracks.empty()) std::printf("track codes:  %s\n", vodplay::TrackSourcesText(tracks).c_str());
+    std::printf("audio:        %s\n", CurrentAudioChoice(tracks).c_str());
     std::printf("volume:       %d\n", EngineState.Volume);
     std::printf("length:       %d ms\n", GetMediaLengthRm());
     std::printf("graph:\n%s", vodplay::GraphText(graph).c_str());
   }
-  if (!o.dot_file.empty()) WriteDot(o, graph);
+  return o.dot_file.empty() || WriteDot(o, graph);
 }
 
 // --- The progress line ---------------------------------------------------------------------------------
@@ -196,16 +230,21 @@ void PrintInfo(const Options& o, std::int32_t result) {
 // change of what it shows.
 class ProgressLine {
  public:
-  explicit ProgressLine(bool quiet) : quiet_(quiet), terminal_(vodplay::OutputIsTerminal()) {}
+  ProgressLine(bool quiet, std::vector<vodplay::TrackSource> tracks)
+      : quiet_(quiet), terminal_(vodplay::OutputIsTerminal()), tracks_(std::move(tracks)) {}
 
   // `last` ends the line for good.
   void Show(int state, int position, bool last = false) {
     if (quiet_) return;
-    const Shown now{state, position / 1000, EngineState.Volume, CurrentAudioChoice()};
+    const Shown now{state, position / 1000, EngineState.Volume, CurrentAudioChoice(tracks_)};
+    std::string line = Line(state, position, now);
+    // The position stops short of the length, and whoever reads the last line should not take that for
+    // a fault.
+    if (last && state == VOD_STATE_FINISHED) line += "  (the engine ends media 1 s before their end)";
     if (terminal_) {
-      Redraw(Line(state, position, now), last);
+      Redraw(line, last);
     } else if (now != shown_) {
-      std::printf("%s\n", Line(state, position, now).c_str());
+      std::printf("%s\n", line.c_str());
     }
     shown_ = now;
     std::fflush(stdout);
@@ -232,10 +271,12 @@ class ProgressLine {
     const std::size_t blanks = width_ > line.size() ? width_ - line.size() : 0;
     std::printf("\r%s%s%s", line.c_str(), std::string(blanks, ' ').c_str(), last ? "\n" : "");
     width_ = line.size();
+    progress_line_open = !last;
   }
 
   bool quiet_;
   bool terminal_;
+  std::vector<vodplay::TrackSource> tracks_;
   Shown shown_;
   std::size_t width_ = 0;
 };
@@ -297,10 +338,22 @@ bool HandleKey(int key) {
   return true;
 }
 
-int Play(const Options& o) {
+// A digit selects what the engine has no use for: a track code past the file's tracks, which the engine
+// passes over, or a channel code it does not define, which its selector plays as both channels.
+void NoteUndefinedAudioCode(int key) {
+  if (key < '0' || key > '9') return;
+  const int code = key - '0';
+  if (EngineState.AudioTrackCount >= 2 && code >= EngineState.AudioTrackCount)
+    Note("key " + std::to_string(code) + ": the file's track codes are 0 to " +
+         std::to_string(EngineState.AudioTrackCount - 1) + "; the track stays as it was");
+  else if (EngineState.AudioTrackCount < 2 && code > vodplay::kLastChannelCode)
+    Note("key " + std::to_string(code) + ": not a channel code (0 both channels, 1 left, 2 right); both play");
+}
+
+int Play(const Options& o, std::vector<vodplay::TrackSource> tracks) {
   if (o.track) SelectAudioChannelRm(*o.track);
   PlayFileRm();
-  ProgressLine progress(o.quiet);
+  ProgressLine progress(o.quiet, std::move(tracks));
   Script script(o);
   int state = GetMediaStateRm();
   // A stopped graph ends the run unless someone at a terminal starts it again soon.
@@ -309,7 +362,9 @@ int Play(const Options& o) {
     progress.Show(state, position);
     script.Act(position);
     // A key ends the wait early; counting the whole step then errs by less than one poll.
-    if (const int key = vodplay::WaitForKey(kPollMs); key && !HandleKey(key)) break;
+    const int key = vodplay::WaitForKey(kPollMs);
+    if (key && !HandleKey(key)) break;
+    NoteUndefinedAudioCode(key);
     script.Elapse(kPollMs);
     state = GetMediaStateRm();
     idle_ms = (state == VOD_STATE_PLAYING || state == VOD_STATE_PAUSED) ? 0 : idle_ms + kPollMs;
@@ -338,26 +393,113 @@ struct Ending {
   bool played = false;
 };
 
+// What the decoders refused, in words: each stream's coding once, whether any decoder here takes it, and
+// the decoders that refused it.
+std::string RefusalsText(const std::vector<vodplay::DecoderRefusal>& refusals) {
+  const std::vector<vodplay::DecoderCodings> roles = vodplay::DecodableCodings();
+  struct Refused {
+    std::string kind, coding, decoders;
+  };
+  std::vector<Refused> refused;
+  for (const vodplay::DecoderRefusal& r : refusals) {
+    const std::string coding = r.coding.empty() ? r.media : r.coding;
+    const auto same = [&](const Refused& e) { return e.kind == r.kind && e.coding == coding; };
+    if (const auto known = std::find_if(refused.begin(), refused.end(), same); known != refused.end())
+      known->decoders += ", " + r.decoder;
+    else
+      refused.push_back({r.kind, coding, r.decoder});
+  }
+  std::string text;
+  for (const Refused& r : refused) {
+    std::string takers;
+    for (const vodplay::DecoderCodings& role : roles)
+      if (std::find(role.codings.begin(), role.codings.end(), r.coding) != role.codings.end())
+        takers += (takers.empty() ? "" : ", ") + role.role;
+    text += "; " + r.kind + ": " + (r.coding.empty() ? "a stream of an unknown coding" : r.coding);
+    if (!roles.empty() && takers.empty()) text += ", which no decoder of this installation takes";
+    text += " (refused by " + r.decoders + (takers.empty() ? "" : "; decoded here by " + takers) + ")";
+  }
+  return text;
+}
+
+// Why FILE does not play, "" when it does. A recipe's 0 can also mean that its graph plays nothing,
+// which only the graph tells.
+std::string WhyItDoesNotPlay(const Options& o, const std::string& path_problem, std::int32_t result,
+                             const std::string& recipe, bool plays,
+                             const std::vector<vodplay::DecoderRefusal>& refusals) {
+  if (!path_problem.empty()) return o.file + ": " + path_problem + "; " + OpenResultText(recipe, result);
+  if (result < 0)
+    return recipe + " could not build a graph for " + o.file + ": " + OpenResultText(recipe, result) +
+           RefusalsText(refusals);
+  if (!plays)
+    return recipe + " built a graph for " + o.file + " that plays nothing: OpenFileRm = " + std::to_string(result) +
+           ", but no sound or picture leaves the source" + RefusalsText(refusals);
+  return "";
+}
+
+// A --track code the opened file does not have, or "".
+std::string TrackCodeProblem(const Options& o) {
+  if (!o.track) return "";
+  const std::int32_t count = EngineState.AudioTrackCount;
+  if (count >= 2 && *o.track >= count)
+    return "--track " + std::to_string(*o.track) + ": the file's track codes are 0 to " + std::to_string(count - 1);
+  if (count < 2 && *o.track > vodplay::kLastChannelCode)
+    return "--track " + std::to_string(*o.track) + ": the file has " + (count == 1 ? "one audio track" : "no audio track") +
+           ", so this is a channel code, and the engine defines 0 (both channels), 1 (left) and 2 (right) only";
+  return "";
+}
+
 Ending OpenAndPlay(const Options& o) {
   NoteIdleOptions(o);
   GiveWindows(o);
   if (o.volume) SetVolumeRm(*o.volume);
   if (Interrupted()) return {};
 
+  // The engine answers -100 alike for every file it cannot load; the path itself says why.
+  const std::string path_problem = vodplay::MediaPathProblem(o.file);
+  vodplay::TakeDecoderRefusals();  // what earlier graphs refused is not this file's
   const std::int32_t result = OpenFileRm(o.file.c_str(), o.MpegOutputMode());
   const std::string recipe = RecipeThatRan(result, o.MpegOutputMode());
+  const vodplay::GraphModel graph = vodplay::ReadGraph(EngineState.Graph.Get(), vodplay::CodingName);
+  const bool plays = path_problem.empty() && result >= 0 && vodplay::CarriesMedia(graph);
+  const std::string why_not =
+      WhyItDoesNotPlay(o, path_problem, result, recipe, plays, vodplay::TakeDecoderRefusals());
   if (o.info) {
-    PrintInfo(o, result);
-    return {result < 0 ? vodplay::kEngineRefused : vodplay::kPlayedToTheEnd, false};
+    const bool written = PrintInfo(o, result, graph, plays);
+    if (!why_not.empty()) Complain(why_not);
+    return {why_not.empty() && written ? vodplay::kPlayedToTheEnd : vodplay::kEngineRefused, false};
   }
-  if (result < 0) {
-    const std::string who = result == VOD_NO_SUCH_FILE ? "cannot open " : recipe + " could not build a graph for ";
-    Complain(who + o.file + ": " + OpenResultText(recipe, result));
+  if (!why_not.empty()) {
+    Complain(why_not);
     return {};
   }
-  Say(stdout, "opened " + o.file + " with " + recipe + ": " + OpenResultText(recipe, result));
+  if (const std::string wrong = TrackCodeProblem(o); !wrong.empty()) {
+    Complain(wrong);
+    return {vodplay::kBadCommandLine, false};
+  }
+  // The recipe's 0 covers a graph that plays nothing too; this one plays.
+  const std::string meaning = result == 0 ? "the graph is built" : Text(vodplay::OpenFileMeaning(recipe, result));
+  Tell(stdout, "opened " + o.file + " with " + recipe + ": OpenFileRm = " + std::to_string(result) + " (" + meaning + ")");
   if (Interrupted()) return {};
-  return {Play(o), true};
+  return {Play(o, vodplay::TrackSources(graph)), true};
+}
+
+// Why an output the run would write must not or cannot be written, "" when all can: one that is FILE
+// (or, for the drawing, the DOT file it is drawn from), or one that cannot be opened for writing.
+std::string OutputsProblem(const Options& o) {
+  std::vector<vodplay::RequestedOutput> outputs;
+  if (!o.host.audio_out.empty()) outputs.push_back({"--audio-out", o.host.audio_out});
+  if (!o.host.picture_out.empty()) outputs.push_back({"--picture-out", o.host.picture_out});
+  if (!o.host.picture_out.empty() && o.host.with_card)
+    outputs.push_back({"--picture-out (the card's)", vodplay::CardPictureFile(o.host.picture_out)});
+  // The diagnostic channel appends to its file, which is no less an output.
+  if (const char* log = std::getenv("VODENGINE_LOG"); log && *log && std::string_view(log) != "stderr")
+    outputs.push_back({"VODENGINE_LOG", log});
+  if (!o.dot_file.empty()) outputs.push_back({"--dot", o.dot_file});
+  std::string problem = vodplay::OutputProblem(outputs, {o.file});
+  if (problem.empty() && !o.render_as.empty())
+    problem = vodplay::OutputProblem({{"--" + o.render_as, o.DrawingFile()}}, {o.file, o.dot_file});
+  return problem;
 }
 
 // Where sound and picture went, read while the installation still runs.
@@ -368,15 +510,15 @@ struct Outputs {
 };
 
 void ReportOutputs(const Options& o, const Outputs& written) {
-  if (!written.audio.empty()) Say(stdout, "sound written to " + written.audio);
+  if (!written.audio.empty()) Tell(stdout, "sound written to " + written.audio);
   else if (!o.host.audio_out.empty()) Note("the " + written.installation + " installation wrote no sound file");
-  if (!written.picture.empty()) Say(stdout, "picture written to " + written.picture);
+  if (!written.picture.empty()) Tell(stdout, "picture written to " + written.picture);
   else if (!o.host.picture_out.empty()) Note("the " + written.installation + " installation wrote no picture");
 }
 
 int Run(Options o) {
   vodplay::StartHost(o.host);
-  Say(Chatter(o), vodplay::InstallationSummary());
+  Tell(Chatter(o), vodplay::InstallationSummary());
   // On a desktop the player is the host: its own window shows the picture, as watch mode puts it there.
   if (o.window_width == 0 && !o.watch && vodplay::OnDisplay()) {
     o.window_width = kDesktopWindowWidth;
@@ -433,6 +575,22 @@ int main(int argc, char** argv) {
     std::fputs(vodplay::CodesReference().c_str(), stdout);
     return 0;
   }
+  const Options& o = line.options;
+  if (o.version) {
+    // vodplay is built with the engine, so the two versions are one.
+    std::printf("vodplay %s (vodengine %s)\n", VOD_VERSION, VOD_VERSION);
+    vodplay::StartHost(o.host);
+    std::printf("%s\n", vodplay::InstallationSummary().c_str());
+    vodplay::StopHost();
+    return 0;
+  }
+  errors_only = o.quiet;
+  // The check writes nothing and plays nothing; every other run is checked before anything is written,
+  // so that it cannot waste an input or the time it takes to play.
+  if (const std::string problem = o.check ? "" : OutputsProblem(o); !problem.empty()) {
+    Complain(problem);
+    return vodplay::kEngineRefused;
+  }
   CatchInterrupts();
-  return Run(line.options);
+  return Run(o);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,7 @@ constexpr OptionRule kRules[] = {
     {"--verbose", false, [](Options& o, std::string_view) { o.host.diagnostics = true; return std::string(); }},
     {"--check", false, [](Options& o, std::string_view) { o.check = true; return std::string(); }},
     {"--codes", false, [](Options& o, std::string_view) { o.codes = true; return std::string(); }},
+    {"--version", false, [](Options& o, std::string_view) { o.version = true; return std::string(); }},
     {"--json", false, [](Options& o, std::string_view) { o.json = o.info = true; return std::string(); }},
     {"--dot", true, [](Options& o, std::string_view v) { o.info = true; return ReadPath(v, o.dot_file); }},
     {"--png", false, [](Options& o, std::string_view) { o.render_as = "png"; return std::string(); }},
@@ -178,8 +180,10 @@ std::string RecipeCodeLines(std::string_view recipe) {
 }
 
 constexpr std::string_view kOptionsText =
-    "usage: vodplay [options] [--] FILE\n       vodplay --check\n       vodplay --codes\n"
-    "Plays FILE through the engine's exports as the installation's host does.\n"
+    "usage: vodplay [options] [--] FILE\n       vodplay --check\n       vodplay --codes\n       vodplay --version\n"
+    "Plays FILE through the engine's exports as the installation's host does. The engine reports the media\n"
+    "finished, and stops it, one second before its end (half its length when it is shorter than two\n"
+    "seconds), so the last second is not played.\n"
     "\n"
     "options:\n"
     "  --info            open FILE, print what the engine built, close; do not play\n"
@@ -190,8 +194,10 @@ constexpr std::string_view kOptionsText =
     "                    --window or --watch, vodplay makes one of 640x480 with watch mode on)\n"
     "  --watch           watch mode on: the picture fills the host window (needs --window)\n"
     "  --volume V        volume 0 to 100 before opening\n"
-    "  --track N         before playing: the audio track N (0 is the first) when the file has two or\n"
-    "                    more, else the channel code N: 0 both channels, 1 left, 2 right\n"
+    "  --track N         before playing: the engine's track code N when the file has two or more audio\n"
+    "                    tracks (counted as the keys count them; --info lists the file's stream behind\n"
+    "                    each code), else the channel code N: 0 both channels, 1 left, 2 right; any\n"
+    "                    other number is refused\n"
     "  --seek MS         seek to MS milliseconds once playing\n"
     "  --pause MS        pause for one second when the position passes MS\n"
     "  --card            the decoder card is there: installed in the simulated world, emulated on\n"
@@ -199,7 +205,7 @@ constexpr std::string_view kOptionsText =
     "  --headless        no window system and no sound device, even where there are\n"
     "  --audio-out F     write the sound played to the WAV file F, where the installation can\n"
     "  --picture-out F   write a picture of the host window halfway through to the PNG file F\n"
-    "  --quiet           no progress line\n"
+    "  --quiet           print errors only: no progress line, no notes, no report of the set-up\n"
     "  -v, --verbose     the engine's diagnostic channel on standard error: the kind detected and why,\n"
     "                    the recipe, each failed step with its HRESULT, what a decoder refused, pipeline\n"
     "                    errors (as VODENGINE_LOG=stderr; VODENGINE_LOG=FILE writes to FILE instead)\n"
@@ -210,6 +216,7 @@ constexpr std::string_view kOptionsText =
     "  --json            print what --info prints as one JSON object (implies --info)\n"
     "  --dot F.dot       write the built graph as Graphviz DOT to F.dot (implies --info)\n"
     "  --png, --svg      with --dot, render F.dot to F.png or F.svg where Graphviz's dot is installed\n"
+    "  --version         print vodplay's and the engine's version and the installation in use (no FILE)\n"
     "  -h, --help        this text\n"
     "  --                the next argument is FILE, even when it starts with -\n"
     "\n"
@@ -218,8 +225,10 @@ constexpr std::string_view kOptionsText =
     "\n"
     "exit status:\n"
     "  0    played to the end (with --info: the file opened)\n"
-    "  1    the engine refused: InitDriverRm failed, or OpenFileRm gave a negative result\n"
-    "  2    bad command line\n"
+    "  1    FILE cannot be played: it cannot be read, the engine refused it (InitDriverRm failed, or\n"
+    "       OpenFileRm gave a negative result), or its graph plays nothing; or an output cannot be\n"
+    "       written, or would overwrite FILE or another input\n"
+    "  2    bad command line, a --track code the file does not have among them\n"
     "  3    playback stopped before the end (quit key, or stopped and left idle)\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143 by SIGTERM\n"
     "\n"
@@ -248,8 +257,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (!line.options.render_as.empty() && line.options.dot_file.empty())
     return Refuse("--" + line.options.render_as + ": renders the --dot file, and no --dot was given");
-  if (line.options.check || line.options.codes) {
-    const char* option = line.options.check ? "--check" : "--codes";
+  if (line.options.check || line.options.codes || line.options.version) {
+    const char* option = line.options.check ? "--check" : line.options.codes ? "--codes" : "--version";
     if (!files.empty()) return Refuse(std::string(option) + " takes no FILE: " + Quoted(files.front()) + " given");
     return line;
   }
@@ -258,6 +267,11 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     return Refuse("one FILE at a time: " + Quoted(files[0]) + " and " + Quoted(files[1]) + " given");
   line.options.file = files.front();
   return line;
+}
+
+std::string Options::DrawingFile() const {
+  if (render_as.empty()) return "";
+  return std::filesystem::path(dot_file).replace_extension(render_as).string();
 }
 
 std::string UsageText() {

@@ -27,6 +27,7 @@ struct Options {
   bool quiet = false;
   bool check = false;        // --check: what this machine can build, no FILE
   bool codes = false;        // --codes: the result codes' reference, no FILE
+  bool version = false;      // --version: the version and the installation, no FILE
   bool json = false;         // --json: the --info report as one JSON object
   std::string dot_file;      // --dot FILE: the built graph as Graphviz DOT
   std::string render_as;     // --png or --svg: the DOT file rendered beside it, with dot
@@ -40,6 +41,8 @@ struct Options {
   HostSettings host;
 
   std::int32_t MpegOutputMode() const { return mode.value_or(VOD_MPEG_CARD_DIRECT); }
+  // The drawing of the --dot file that --png or --svg asks for: the DOT file's name with that extension.
+  std::string DrawingFile() const;
 };
 
 struct CommandLine {
@@ -52,6 +55,9 @@ struct CommandLine {
 // Reads the arguments after the program's name. The first wrong argument refuses the whole line;
 // --help or -h before it asks for the usage instead.
 CommandLine ParseCommandLine(std::span<const std::string> args);
+
+// The channel codes the engine defines: 0 both channels, 1 left, 2 right.
+inline constexpr std::int32_t kLastChannelCode = 2;
 
 // The text --help prints: options, keys, exit codes and the commonest result codes.
 std::string UsageText();

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host.h"
+#include "paths.h"
 #include "library/load_hooks.h"
 #include "platform/graph/installation.h"
 #include "platform/start/start_installation.h"
@@ -24,28 +26,34 @@ namespace {
 // The installation vodplay started; nullptr when the environment named none.
 platform::Installation* installation = nullptr;
 
+// A process outside its terminal's foreground process group (`vodplay FILE &`) may neither read the
+// terminal nor change its modes: either stops it (SIGTTIN, SIGTTOU). Such a run plays without keys, and
+// takes them up once it is brought to the foreground.
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground != -1 && foreground == getpgrp();
+}
+
 struct Terminal {
   bool raw = false;
   termios saved{};
-  void Enter() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  // Puts standard input, a terminal, in raw mode for keys, when vodplay is in its foreground; true once
+  // it is. Tried before every wait, so a job brought to the foreground takes keys from then on; sent back
+  // to the background it stays raw, and the caller asks InForeground before reading.
+  bool ReadsKeys() {
+    if (raw || !isatty(STDIN_FILENO) || !InForeground() || tcgetattr(STDIN_FILENO, &saved) != 0) return raw;
     termios t = saved;
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw = tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+    return raw;
   }
+  // Put back only while in the foreground: sent to the background meanwhile, the shell that stopped
+  // the job has already taken the terminal back and set its own modes.
   void Leave() {
-    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (raw && InForeground()) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     raw = false;
   }
 } terminal;
-
-// The card's picture beside the host window's: "shot.png" gives "shot.card.png".
-std::string CardPicturePath(const std::string& picture) {
-  const std::size_t dot = picture.rfind('.');
-  const std::size_t slash = picture.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return picture + ".card";
-  return picture.substr(0, dot) + ".card" + picture.substr(dot);
-}
 
 // The outputs are the installation's environment variables, set before it starts.
 void ExportOutputs(const HostSettings& settings) {
@@ -53,7 +61,7 @@ void ExportOutputs(const HostSettings& settings) {
   if (!settings.audio_out.empty()) ::setenv("VODENGINE_AUDIO_OUT", settings.audio_out.c_str(), 1);
   if (!settings.picture_out.empty()) {
     ::setenv("VODENGINE_PICTURE_OUT", settings.picture_out.c_str(), 1);
-    ::setenv("VODENGINE_CARD_PICTURE_OUT", CardPicturePath(settings.picture_out).c_str(), 1);
+    ::setenv("VODENGINE_CARD_PICTURE_OUT", CardPictureFile(settings.picture_out).c_str(), 1);
   }
   if (settings.with_card) ::setenv("VODENGINE_CARD", "1", 1);
   // A file the user named already wins over standard error.
@@ -67,7 +75,7 @@ void StartHost(const HostSettings& settings) {
   installation = platform::StartDefaultInstallation() ? platform::ActiveInstallation() : nullptr;
   if (settings.with_card && installation) installation->AddCard();
   vod::OnLibraryLoad();
-  terminal.Enter();
+  terminal.ReadsKeys();
 }
 
 void StopHost() {
@@ -80,6 +88,16 @@ std::vector<DecoderCodings> DecodableCodings() {
   if (!installation) return listed;
   for (const platform::RoleCodings& role : installation->DecoderCodings()) listed.push_back({role.role, role.codings});
   return listed;
+}
+
+std::string CodingName(const GUID& subtype) { return installation ? installation->CodingName(subtype) : ""; }
+
+std::vector<DecoderRefusal> TakeDecoderRefusals() {
+  std::vector<DecoderRefusal> taken;
+  if (!installation) return taken;
+  for (platform::DecoderRefusal& r : installation->TakeDecoderRefusals())
+    taken.push_back({std::move(r.decoder), std::move(r.kind), std::move(r.coding), std::move(r.media)});
+  return taken;
 }
 
 std::string InstallationName() { return installation ? installation->Name() : ""; }
@@ -99,7 +117,7 @@ void* CreateHostWindow(int width, int height) { return platform::CreateHostWindo
 int WaitForKey(int ms) {
   // An installation with a clock of its own moved it; a key only ends the wait early.
   if (installation && installation->PassTime(ms)) ms = 0;
-  if (!terminal.raw) {
+  if (!terminal.ReadsKeys() || !InForeground()) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
   }

@@ -65,6 +65,10 @@ std::string InstallationName() { return "windows"; }
 
 std::vector<DecoderCodings> DecodableCodings() { return {}; }
 
+// The vendors' decoders keep their codings and their refusals to themselves.
+std::string CodingName(const GUID&) { return ""; }
+std::vector<DecoderRefusal> TakeDecoderRefusals() { return {}; }
+
 // DirectShow's renderers open windows of their own where the host gives none.
 bool OnDisplay() { return false; }
 
