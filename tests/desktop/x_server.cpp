@@ -1,5 +1,6 @@
 #include "x_server.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -28,6 +29,27 @@ int FreeDisplay() {
 
 }  // namespace
 
+pid_t SpawnTied(std::vector<std::string> args, const std::vector<std::string>& environment, const std::string& output) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  // The child ends with this process however the process ends: a sanitizer's report or a crash ends it
+  // without Stop, and a server left behind would hold its display for as long as the machine runs.
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);
+  for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+  const int out = ::open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out >= 0) {
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+  }
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
 bool XServer::Start(Monitors monitors, std::string& error) {
   const std::string display = ":" + std::to_string(FreeDisplay());
   const std::string log = (std::filesystem::temp_directory_path() / ("xserver" + display.substr(1) + ".log")).string();
@@ -43,28 +65,11 @@ bool XServer::Start(Monitors monitors, std::string& error) {
   } else {
     args = {"Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten", "tcp"};
   }
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  // The server ends with this process however the process ends: a sanitizer's report or a crash ends it
-  // without Stop, and a server left behind would hold its display for as long as the machine runs.
-  const pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ < 0) {
+  pid_ = SpawnTied(args, {});
+  if (pid_ <= 0) {
     pid_ = 0;
-    error = std::string("cannot start ") + argv[0];
+    error = "cannot start " + args[0];
     return false;
-  }
-  if (pid_ == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      ::dup2(null, STDOUT_FILENO);
-      ::dup2(null, STDERR_FILENO);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
   }
   for (int tries = 0; tries < 100; ++tries) {
     int status = 0;
@@ -149,12 +154,52 @@ int WindowsNamed(const std::string& display_name, const char* name) {
   return found;
 }
 
-void XServer::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
+bool WindowManager::Start(const std::string& display_name, std::string& error) {
+  pid_ = SpawnTied({"openbox"}, {"DISPLAY=" + display_name});
+  if (pid_ <= 0) {
+    pid_ = 0;
+    error = "cannot start openbox";
+    return false;
+  }
+  ::Display* display = XOpenDisplay(display_name.c_str());
+  if (!display) return error = "no display " + display_name, false;
+  // A window manager announces itself on the root window once it manages the screen.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  bool managing = false;
+  for (int tries = 0; tries < 100 && !managing; ++tries) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    managing = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                  &count, &after, &data) == Success &&
+               count == 1;
+    if (data) XFree(data);
+    int status = 0;
+    if (!managing && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = 0;
+      break;
+    }
+    if (!managing) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  XCloseDisplay(display);
+  if (!managing) {
+    error = "openbox did not take the screen of " + display_name + " (is it installed?)";
+    Stop();
+  }
+  return managing;
+}
+
+void WindowManager::Stop() { StopChild(pid_); }
+
+void XServer::Stop() { StopChild(pid_); }
+
+void StopChild(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
   int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = 0;
+  ::waitpid(pid, &status, 0);
+  pid = 0;
 }
 
 }  // namespace desktop_test

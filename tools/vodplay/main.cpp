@@ -19,6 +19,7 @@
 #include "deployment_check.h"
 #include "graph_report.h"
 #include "host.h"
+#include "keys.h"
 #include "options.h"
 #include "result_codes.h"
 #include "vodengine.h"
@@ -31,8 +32,6 @@ using vodplay::Options;
 constexpr int kPollMs = 100;
 constexpr int kIdleLimitMs = 2000;  // a graph neither playing nor paused this long ends the run
 constexpr int kScriptedPauseMs = 1000;
-constexpr int kSeekStepMs = 5000;
-constexpr int kVolumeStep = 5;
 constexpr int kDesktopWindowWidth = 640, kDesktopWindowHeight = 480;
 
 // --- Interruption: the handler only records the signal; the play loop and Run act on it ---------------
@@ -199,9 +198,9 @@ class ProgressLine {
   explicit ProgressLine(bool quiet) : quiet_(quiet), terminal_(vodplay::OutputIsTerminal()) {}
 
   // `last` ends the line for good.
-  void Show(int state, int position, bool last = false) {
+  void Show(int state, int position, bool muted, bool last = false) {
     if (quiet_) return;
-    const Shown now{state, position / 1000, EngineState.Volume, CurrentAudioChoice()};
+    const Shown now{state, position / 1000, EngineState.Volume, muted, CurrentAudioChoice()};
     if (terminal_) {
       Redraw(Line(state, position, now), last);
     } else if (now != shown_) {
@@ -216,15 +215,19 @@ class ProgressLine {
     int state = -1;
     int second = -1;
     int volume = -1;
+    bool muted = false;
     std::string audio;
     bool operator==(const Shown&) const = default;
   };
 
   static std::string Line(int state, int position, const Shown& now) {
     char head[64];
-    std::snprintf(head, sizeof head, "[%-8s] %s / %s  volume %3d  ", vodplay::StateName(state), Clock(position).c_str(),
-                  Clock(GetMediaLengthRm()).c_str(), now.volume);
-    return head + now.audio;
+    std::snprintf(head, sizeof head, "[%-8s] %s / %s  ", vodplay::StateName(state), Clock(position).c_str(),
+                  Clock(GetMediaLengthRm()).c_str());
+    char volume[16];
+    if (now.muted) std::snprintf(volume, sizeof volume, "%-10s  ", "muted");
+    else std::snprintf(volume, sizeof volume, "volume %3d  ", now.volume);
+    return head + std::string(volume) + now.audio;
   }
 
   // A shorter line is padded with blanks, so nothing of the longer one before it stays on screen.
@@ -267,66 +270,109 @@ class Script {
   int resume_in_ms_ = 0;
 };
 
-// Keys act on the engine exactly as a host's buttons would; false asks to quit.
-bool HandleKey(int key) {
-  switch (key) {
-    case 'q':
-      return false;
-    case ' ':
-      if (GetMediaStateRm() == VOD_STATE_PLAYING) PauseFileRm();
-      else PlayFileRm();
-      break;
-    case 's':
-      StopFileRm();
-      break;
-    case 'f':
-      SetPositionRm(GetPositionRm() + kSeekStepMs);
-      break;
-    case 'b':
-      SetPositionRm(std::max(0, GetPositionRm() - kSeekStepMs));
-      break;
-    case '+':
-      SetVolumeRm(std::clamp(EngineState.Volume + kVolumeStep, 0, 100));
-      break;
-    case '-':
-      SetVolumeRm(std::clamp(EngineState.Volume - kVolumeStep, 0, 100));
-      break;
-    default:
-      if (key >= '0' && key <= '9') SelectAudioChannelRm(key - '0');
+// What the person does while the media plays acts on the engine exactly as a host's buttons would.
+class Controls {
+ public:
+  explicit Controls(const Options& o) : watch_(o.watch) {}
+
+  bool Muted() const { return muted_; }
+
+  // False asks to quit.
+  bool Handle(const vodplay::Input& input) {
+    switch (input.kind) {
+      case vodplay::Input::Kind::None:
+        return true;
+      case vodplay::Input::Kind::Key:
+        return Act(vodplay::ActionFor(input.key));
+      case vodplay::Input::Kind::CloseRequest:
+        StopFileRm();
+        return false;
+      case vodplay::Input::Kind::Resized:
+        // As a Windows host does on WM_SIZE: the engine places the picture in the new client area.
+        SetVideoWatchRm(watch_ ? 1 : 0);
+        return true;
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  bool Act(vodplay::KeyAction action) {
+    using vodplay::Command;
+    switch (action.command) {
+      case Command::Nothing:
+        break;
+      case Command::Quit:
+        return false;
+      case Command::PauseOrResume:
+        if (GetMediaStateRm() == VOD_STATE_PLAYING) PauseFileRm();
+        else PlayFileRm();
+        break;
+      case Command::Stop:
+        StopFileRm();
+        break;
+      case Command::Seek:
+        SetPositionRm(std::max(0, GetPositionRm() + action.amount));
+        break;
+      case Command::Volume:
+        // A step from silence starts from the volume muting took away.
+        SetVolumeRm(std::clamp((muted_ ? volume_before_mute_ : EngineState.Volume) + action.amount, 0, 100));
+        muted_ = false;
+        break;
+      case Command::Mute:
+        if (!muted_) volume_before_mute_ = EngineState.Volume;
+        SetVolumeRm(muted_ ? volume_before_mute_ : 0);
+        muted_ = !muted_;
+        break;
+      case Command::FullScreen:
+        vodplay::ToggleFullScreen();
+        break;
+      case Command::ChooseAudio:
+        SelectAudioChannelRm(action.amount);
+        break;
+    }
+    return true;
+  }
+
+  bool watch_;
+  bool muted_ = false;
+  int volume_before_mute_ = 0;
+};
 
 int Play(const Options& o) {
   if (o.track) SelectAudioChannelRm(*o.track);
   PlayFileRm();
   ProgressLine progress(o.quiet);
   Script script(o);
+  Controls controls(o);
   int state = GetMediaStateRm();
   // A stopped graph ends the run unless someone at a terminal starts it again soon.
   for (int idle_ms = 0; state != VOD_STATE_FINISHED && idle_ms < kIdleLimitMs && !Interrupted();) {
     const int position = GetPositionRm();
-    progress.Show(state, position);
+    progress.Show(state, position, controls.Muted());
     script.Act(position);
-    // A key ends the wait early; counting the whole step then errs by less than one poll.
-    if (const int key = vodplay::WaitForKey(kPollMs); key && !HandleKey(key)) break;
+    // Input ends the wait early; counting the whole step then errs by less than one poll.
+    if (!controls.Handle(vodplay::WaitForInput(kPollMs))) break;
     script.Elapse(kPollMs);
     state = GetMediaStateRm();
     idle_ms = (state == VOD_STATE_PLAYING || state == VOD_STATE_PAUSED) ? 0 : idle_ms + kPollMs;
   }
-  if (Interrupted()) {
-    StopFileRm();
-    state = GetMediaStateRm();
-  }
-  progress.Show(state, GetPositionRm(), true);
+  if (Interrupted()) StopFileRm();
+  state = GetMediaStateRm();
+  progress.Show(state, GetPositionRm(), controls.Muted(), true);
   return state == VOD_STATE_FINISHED ? vodplay::kPlayedToTheEnd : vodplay::kStoppedEarly;
 }
 
 // --- The run -------------------------------------------------------------------------------------------
 
+// The file's name first, as a task bar has room for little.
+std::string WindowTitle(const std::string& file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  return (slash == std::string::npos ? file : file.substr(slash + 1)) + " - vodplay";
+}
+
 void GiveWindows(const Options& o) {
   if (o.window_width > 0) {
-    void* window = vodplay::CreateHostWindow(o.window_width, o.window_height);
+    void* window = vodplay::CreateHostWindow(o.window_width, o.window_height, WindowTitle(o.file));
     if (!window) Complain("no host window could be made; playing without one");
     SetVideoHandleRm(window);
   }

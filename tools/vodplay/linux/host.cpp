@@ -7,13 +7,20 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host.h"
+#include "keys.h"
 #include "library/load_hooks.h"
 #include "platform/graph/installation.h"
 #include "platform/start/start_installation.h"
+#ifdef VOD_HAVE_GSTREAMER
+#include "x11_host_window.h"
+#endif
 
 extern char** environ;
 
@@ -38,6 +45,35 @@ struct Terminal {
     raw = false;
   }
 } terminal;
+
+#ifdef VOD_HAVE_GSTREAMER
+// vodplay's own window where the installation shows its picture on a desktop.
+std::unique_ptr<x11::HostWindow> desktop_window;
+#endif
+
+// What was read but not yet handed on: a read from the terminal or the window can bring several.
+std::deque<Input> pending;
+
+void ReadTerminal() {
+  char bytes[32];
+  const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count <= 0) return;
+  for (int key : TerminalKeys(std::string_view(bytes, static_cast<std::size_t>(count))))
+    pending.push_back({Input::Kind::Key, key});
+}
+
+void ReadWindow() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (desktop_window) desktop_window->TakeInputs(pending);
+#endif
+}
+
+int WindowFd() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (desktop_window) return desktop_window->ConnectionFd();
+#endif
+  return -1;
+}
 
 // The card's picture beside the host window's: "shot.png" gives "shot.card.png".
 std::string CardPicturePath(const std::string& picture) {
@@ -73,6 +109,9 @@ void StartHost(const HostSettings& settings) {
 void StopHost() {
   terminal.Leave();
   vod::OnLibraryUnload();
+#ifdef VOD_HAVE_GSTREAMER
+  desktop_window.reset();
+#endif
 }
 
 std::vector<DecoderCodings> DecodableCodings() {
@@ -94,19 +133,41 @@ std::string AudioOutput() { return installation ? installation->WrittenSound() :
 std::string PictureOutput() { return installation ? installation->WrittenPicture() : ""; }
 bool OnDisplay() { return installation && installation->OnDisplay(); }
 
-void* CreateHostWindow(int width, int height) { return platform::CreateHostWindow(width, height); }
-
-int WaitForKey(int ms) {
-  // An installation with a clock of its own moved it; a key only ends the wait early.
-  if (installation && installation->PassTime(ms)) ms = 0;
-  if (!terminal.raw) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return 0;
+void* CreateHostWindow(int width, int height, const std::string& title) {
+#ifdef VOD_HAVE_GSTREAMER
+  if (OnDisplay()) {
+    desktop_window = x11::HostWindow::Open(width, height, title);
+    return desktop_window ? desktop_window->Handle() : nullptr;
   }
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  unsigned char c = 0;
-  if (poll(&fd, 1, ms) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
-  return 0;
+#endif
+  return platform::CreateHostWindow(width, height);
+}
+
+void ToggleFullScreen() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (desktop_window) desktop_window->ToggleFullScreen();
+#endif
+}
+
+Input WaitForInput(int ms) {
+  // An installation with a clock of its own moved it; input only ends the wait early.
+  if (installation && installation->PassTime(ms)) ms = 0;
+  ReadWindow();  // Xlib may hold events already read from the connection
+  if (pending.empty()) {
+    pollfd fds[2] = {{terminal.raw ? STDIN_FILENO : -1, POLLIN, 0}, {WindowFd(), POLLIN, 0}};
+    if (fds[0].fd < 0 && fds[1].fd < 0) {
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return {};
+    }
+    if (poll(fds, 2, ms) > 0) {
+      if (fds[0].revents & POLLIN) ReadTerminal();
+      if (fds[1].revents) ReadWindow();
+    }
+  }
+  if (pending.empty()) return {};
+  const Input next = pending.front();
+  pending.pop_front();
+  return next;
 }
 
 bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture) {
