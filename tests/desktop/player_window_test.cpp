@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -138,6 +139,28 @@ class Client {
     SendToRoot(window, Intern("_NET_CLOSE_WINDOW"), {CurrentTime, 2});
   }
 
+  bool TakesDeleteWindow(Window window) const {
+    Atom* protocols = nullptr;
+    int count = 0;
+    bool takes = false;
+    if (XGetWMProtocols(display_, window, &protocols, &count))
+      for (int i = 0; i < count; ++i) takes = takes || protocols[i] == Intern("WM_DELETE_WINDOW");
+    if (protocols) XFree(protocols);
+    return takes;
+  }
+
+  void AskToDelete(Window window) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(Intern("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
   void Press(Window window, KeySym symbol) const {
     XEvent event{};
     event.xkey.type = KeyPress;
@@ -193,7 +216,8 @@ class Player {
     output_ = (folder / (stem + ".out")).string();
     sound_ = (folder / (stem + ".wav")).string();
     args.insert(args.begin(), {VOD_VODPLAY_PATH, "--audio-out", sound_});
-    pid_ = SpawnTied(args, {"DISPLAY=" + display, "VODENGINE_INSTALLATION=gst"}, output_);
+    // The diagnostic channel on: a failure shows what the engine met.
+    pid_ = SpawnTied(args, {"DISPLAY=" + display, "VODENGINE_INSTALLATION=gst", "VODENGINE_LOG=stderr"}, output_);
   }
   ~Player() {
     if (pid_ > 0) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0);
@@ -269,7 +293,10 @@ std::string PlayerOnTheDesktop::skip_;
 struct Ending {
   const char* what;
   std::function<void(const Client&, Window)> act;
+  const char* also_said = "";  // what the player's output must show besides (the diagnostic channel is on)
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.what; }
 
 class WindowGoingAway : public PlayerOnTheDesktop, public testing::WithParamInterface<Ending> {};
 
@@ -278,6 +305,7 @@ TEST_P(WindowGoingAway, EndsThePlayerWithStatusThreeAndNoXlibMessage) {
   const Window window = StartPlaying(player);
   ASSERT_NE(window, 0u);
   EXPECT_NE(client_->Name(window).find("minute.vob"), std::string::npos) << "the title names the file";
+  EXPECT_TRUE(client_->TakesDeleteWindow(window)) << "else the window manager kills the player's connection";
 
   GetParam().act(*client_, window);
   const std::optional<int> status = player.Ended();
@@ -286,6 +314,7 @@ TEST_P(WindowGoingAway, EndsThePlayerWithStatusThreeAndNoXlibMessage) {
   EXPECT_EQ(player.Output().find("X I/O"), std::string::npos) << player.Output();
   EXPECT_EQ(player.Output().find("XIO"), std::string::npos) << player.Output();
   EXPECT_NE(player.Output().find("[stopped"), std::string::npos) << "stopped before it ended:\n" << player.Output();
+  EXPECT_NE(player.Output().find(GetParam().also_said), std::string::npos) << player.Output();
   for (Window left : client_->Tree(client_->Root()))
     EXPECT_NE(client_->Cardinal(left, "_NET_WM_PID"), player.Pid()) << "a window of the player outlived it";
 }
@@ -294,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
     Desktop, WindowGoingAway,
     testing::Values(
         Ending{"CloseButton", [](const Client& c, Window w) { c.CloseThroughTheWindowManager(w); }},
+        // What the window manager sends a client that takes the close request rather than killing it.
+        Ending{"DeleteWindowMessage", [](const Client& c, Window w) { c.AskToDelete(w); }},
         Ending{"DestroyedByAnotherClient",
                [](const Client& c, Window w) {
                  XDestroyWindow(c.X(), w);
@@ -314,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
                  XSync(c.X(), False);
                  std::this_thread::sleep_for(300ms);
                  c.CloseThroughTheWindowManager(w);
-               }}),
+               },
+               "the connection to the X server was lost"}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.what); });
 
 // The position the last progress line in `state` showed, in milliseconds; -1 when none did.
@@ -364,6 +396,8 @@ struct Resizing {
   std::function<void(const Client&, Window)> act;
   LONG width, height;  // the client size it gives
 };
+
+void PrintTo(const Resizing& resizing, std::ostream* out) { *out << resizing.what; }
 
 class WindowOfAnotherSize : public PlayerOnTheDesktop, public testing::WithParamInterface<Resizing> {};
 
