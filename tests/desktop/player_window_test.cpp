@@ -119,6 +119,20 @@ class Client {
     return 0;
   }
 
+  // What a failure to find a window shows: every window of that class, its process and whether it shows.
+  std::string Describe(const char* wm_class) const {
+    std::string found;
+    for (Window window : Tree(Root())) {
+      if (Class(window) != wm_class) continue;
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display_, window, &attributes);
+      found += "window " + std::to_string(window) + " of process " +
+               std::to_string(Cardinal(window, "_NET_WM_PID").value_or(-1)) + ", map state " +
+               std::to_string(attributes.map_state) + "\n";
+    }
+    return found.empty() ? "no window of class " + std::string(wm_class) + "\n" : found;
+  }
+
   Window Named(const char* name) const {
     for (Window window : Tree(Root()))
       if (Name(window) == name) return window;
@@ -273,7 +287,8 @@ class PlayerOnTheDesktop : public testing::Test {
   Window StartPlaying(Player& player) {
     Window window = 0;
     EXPECT_TRUE(WaitFor([&] { return (window = client_->WindowOf(player.Pid(), "vodplay")) != 0; }))
-        << "no window of class vodplay with the player's _NET_WM_PID:\n" << player.Output();
+        << "no window of class vodplay with the player's _NET_WM_PID " << player.Pid() << ":\n"
+        << client_->Describe("vodplay") << player.Output();
     EXPECT_TRUE(player.Wrote("[playing")) << player.Output();
     return window;
   }

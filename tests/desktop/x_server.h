@@ -24,6 +24,10 @@ class XServer {
   const std::string& Display() const { return display_; }
 
  private:
+  // kEnded: the server ended at once, as it does on a display another process took meanwhile.
+  enum class Outcome { kAnswers, kEnded, kSilent };
+  Outcome StartOn(Monitors monitors, const std::string& display, std::string& error);
+
   pid_t pid_ = 0;
   std::string display_;
 };
