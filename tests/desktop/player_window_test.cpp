@@ -2,6 +2,7 @@
 // and a window or connection that goes away end it with status 3 and no Xlib message; keys typed in its
 // window act as in the terminal; a resized or full-screen window shows the whole picture; with --card the
 // TV output covers the last monitor, borderless.
+
 // Before Xlib, whose macros (None, Bool) would rename its words.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -234,7 +236,11 @@ class Player {
     pid_ = SpawnTied(args, {"DISPLAY=" + display, "VODENGINE_INSTALLATION=gst", "VODENGINE_LOG=stderr"}, output_);
   }
   ~Player() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0);
+    // A player still running has failed its test already; it must not outlive it.
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
     std::filesystem::remove(output_);
     std::filesystem::remove(sound_);
   }
@@ -351,14 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
                  XSync(c.X(), False);
                }},
         // The engine's connection, which owns the video window inside the player's, may die first: the
-        // player plays on and still closes as asked.
+        // engine meets it when it next touches the display, and the player still closes as asked.
         Ending{"EngineConnectionKilledThenClosed",
                [](const Client& c, Window w) {
                  const std::vector<Window> inside = c.Tree(w);
                  ASSERT_FALSE(inside.empty()) << "no video window in the player's window";
                  XKillClient(c.X(), inside.front());
-                 XSync(c.X(), False);
-                 std::this_thread::sleep_for(300ms);
+                 XSync(c.X(), False);  // the server has closed that connection once this returns
                  c.CloseThroughTheWindowManager(w);
                },
                "the connection to the X server was lost"}),
@@ -462,10 +467,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayerOnTheDesktop, TheCardsTvOutputCoversTheLastMonitorBorderless) {
   int count = 0;
   XineramaScreenInfo* screens = XineramaQueryScreens(client_->X(), &count);
+  RECT last{};
+  if (count == 2)
+    last = {screens[1].x_org, screens[1].y_org, screens[1].x_org + screens[1].width,
+            screens[1].y_org + screens[1].height};
+  if (screens) XFree(screens);
   ASSERT_EQ(count, 2);
-  const RECT last{screens[1].x_org, screens[1].y_org, screens[1].x_org + screens[1].width,
-                  screens[1].y_org + screens[1].height};
-  XFree(screens);
 
   Player player(server_.Display(), {"--card", Media("minute.vob")});
   Window tv = 0;
