@@ -39,7 +39,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kBound = 30s;  // what a busy machine may need to start the player and play its first pictures
-constexpr const char* kTvTitle = "Emulated MPEG-2 decoder card: TV output";
 
 std::string Media(const std::string& name) { return std::string(VOD_MEDIA_DIR) + "/real/" + name; }
 
@@ -268,19 +267,25 @@ class Player {
   std::string sound_;
 };
 
+// A server with a window manager, for the suites of a process; "" when it started, else why not.
+std::string StartDesktop(XServer& server, WindowManager& manager, XServer::Monitors monitors) {
+  // The suite's server must not become the display of this process's own installation.
+  const char* before = std::getenv("DISPLAY");
+  const std::string kept = before ? before : "";
+  std::string why;
+  const bool started = server.Start(monitors, why) && manager.Start(server.Display(), why);
+  if (kept.empty()) ::unsetenv("DISPLAY");
+  else ::setenv("DISPLAY", kept.c_str(), 1);
+  return started ? std::string() : why;
+}
+
+// The card's TV output by its title, as the engine names it.
+constexpr const char* kTvTitle = "Emulated MPEG-2 decoder card: TV output";
+
 class PlayerOnTheDesktop : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const std::string error = [] {
-      // The suite's server must not become the display of this process's own installation.
-      const char* before = std::getenv("DISPLAY");
-      const std::string kept = before ? before : "";
-      std::string why;
-      const bool started = server_.Start(XServer::Monitors::Two, why) && manager_.Start(server_.Display(), why);
-      if (kept.empty()) ::unsetenv("DISPLAY");
-      else ::setenv("DISPLAY", kept.c_str(), 1);
-      return started ? std::string() : why;
-    }();
+    static const std::string error = StartDesktop(server_, manager_, XServer::Monitors::Two);
     skip_ = error;
   }
   void SetUp() override {
@@ -493,6 +498,40 @@ TEST_F(PlayerOnTheDesktop, TheCardsTvOutputCoversTheLastMonitorBorderless) {
   const Window window = client_->WindowOf(player.Pid(), "vodplay");
   ASSERT_NE(window, 0u);
   client_->CloseThroughTheWindowManager(window);
+  EXPECT_EQ(player.Ended(), 3) << player.Output();
+}
+
+// With one monitor the TV output is a window of its own, framed by the window manager, that fits on a
+// screen smaller than the card's picture.
+TEST(PlayerOnASmallScreen, TheCardsTvOutputIsAWindowThatFitsOnTheScreen) {
+  static XServer server;
+  static WindowManager manager;
+  static const std::string error = StartDesktop(server, manager, XServer::Monitors::Small);
+  if (!error.empty()) GTEST_SKIP() << error;
+  Client client(server.Display());
+  ASSERT_NE(client.X(), nullptr);
+
+  Player player(server.Display(), {"--card", Media("minute.vob")});
+  Window tv = 0;
+  ASSERT_TRUE(WaitFor([&] { return (tv = client.Named(kTvTitle)) != 0; })) << player.Output();
+  const RECT screen{0, 0, 640, 480};
+  RECT rect{};
+  XWindowAttributes attributes{};
+  EXPECT_TRUE(WaitFor([&] {
+    rect = client.OnScreen(tv);
+    return XGetWindowAttributes(client.X(), tv, &attributes) && attributes.map_state == IsViewable &&
+           rect.left >= screen.left && rect.top >= screen.top && rect.right <= screen.right &&
+           rect.bottom <= screen.bottom;
+  })) << "the TV output lies at (" << rect.left << ", " << rect.top << ") to (" << rect.right << ", " << rect.bottom
+      << ")";
+  EXPECT_FALSE(attributes.override_redirect) << "a window the window manager frames";
+  std::set<int> colours;
+  EXPECT_TRUE(WaitFor([&] { return (colours = ColoursAcross(server.Display(), rect)).size() >= 4; }))
+      << "the picture in the TV output: " << colours.size() << " colours";
+
+  const Window window = client.WindowOf(player.Pid(), "vodplay");
+  ASSERT_NE(window, 0u);
+  client.CloseThroughTheWindowManager(window);
   EXPECT_EQ(player.Ended(), 3) << player.Output();
 }
 

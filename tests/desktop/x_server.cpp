@@ -79,8 +79,9 @@ XServer::Outcome XServer::StartOn(Monitors monitors, const std::string& display,
   std::vector<std::string> args;
   if (monitors == Monitors::Two)
     args = {"Xorg", "-noreset", "-nolisten", "tcp", "-config", config, "-logfile", log, display};
-  else
-    args = {"Xvfb", display, "-screen", "0", "1280x720x24", "-nolisten", "tcp"};
+  else  // without -noreset it resets, refusing connections a moment, each time its last client leaves
+    args = {"Xvfb", display, "-noreset", "-screen", "0", monitors == Monitors::Small ? "640x480x24" : "1280x720x24",
+            "-nolisten", "tcp"};
   pid_ = SpawnTied(args, {});
   if (pid_ <= 0) {
     pid_ = 0;

@@ -1,5 +1,5 @@
 // An X server of the test's own, started for the process and stopped with it: Xorg's dummy driver with
-// two monitors side by side under Xinerama, or Xvfb with one; a window manager on it; and the other
+// two monitors side by side under Xinerama, or Xvfb with one (of 1280x720, or a small one); a window manager on it; and the other
 // children a test starts, which end with the test's process however it ends.
 #pragma once
 
@@ -16,12 +16,14 @@ namespace desktop_test {
 
 class XServer {
  public:
-  enum class Monitors { One, Two };
+  // Small: one monitor of 640x480, smaller than the picture of a TV.
+  enum class Monitors { One, Two, Small };
   // Starts the server on a free display and sets DISPLAY; `error` says why when it cannot.
   bool Start(Monitors monitors, std::string& error);
   void Stop();
   ~XServer() { Stop(); }
   const std::string& Display() const { return display_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   // kEnded: the server ended at once, as it does on a display another process took meanwhile.
