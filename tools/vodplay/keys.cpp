@@ -14,13 +14,20 @@ struct Binding {
 };
 
 constexpr Binding kBindings[] = {
-    {' ', {Command::PauseOrResume}},    {'p', {Command::PauseOrResume}},
-    {'s', {Command::Stop}},             {'q', {Command::Quit}},
-    {kEscape, {Command::Quit}},         {kLeft, {Command::Seek, -kShortSeekMs}},
-    {kRight, {Command::Seek, kShortSeekMs}}, {kUp, {Command::Seek, kLongSeekMs}},
-    {kDown, {Command::Seek, -kLongSeekMs}},  {'+', {Command::Volume, kVolumeStep}},
-    {'0', {Command::Volume, kVolumeStep}},   {'-', {Command::Volume, -kVolumeStep}},
-    {'9', {Command::Volume, -kVolumeStep}},  {'m', {Command::Mute}},
+    {' ', {Command::PauseOrResume}},
+    {'p', {Command::PauseOrResume}},
+    {'s', {Command::Stop}},
+    {'q', {Command::Quit}},
+    {kEscape, {Command::Quit}},
+    {kLeft, {Command::Seek, -kShortSeekMs}},
+    {kRight, {Command::Seek, kShortSeekMs}},
+    {kUp, {Command::Seek, kLongSeekMs}},
+    {kDown, {Command::Seek, -kLongSeekMs}},
+    {'+', {Command::Volume, kVolumeStep}},
+    {'0', {Command::Volume, kVolumeStep}},
+    {'-', {Command::Volume, -kVolumeStep}},
+    {'9', {Command::Volume, -kVolumeStep}},
+    {'m', {Command::Mute}},
     {'f', {Command::FullScreen}},
 };
 

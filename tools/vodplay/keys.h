@@ -1,5 +1,5 @@
 // vodplay's keys: one table for the terminal and the video window, so that a key does the same wherever
-// it is pressed, and the help text lists it from the same table.
+// it is pressed; the help text that lists them is kept beside the table.
 #pragma once
 
 #include <string>
