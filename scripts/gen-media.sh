@@ -134,6 +134,9 @@ encode real/long_three_tracks.vob "${long_picture[@]}" "${long_a440[@]}" "${long
 encode real/long_left_right.mpg "${long_a440_44k[@]}" "${long_a1000_44k[@]}" "${long_picture[@]}" \
   -filter_complex "[0:a][1:a]join=inputs=2:channel_layout=stereo:map=0.0-FL|1.0-FR[lr]" -map 2:v -map "[lr]" \
   -c:v mpeg1video -b:v 400k -c:a mp2 -b:a 192k -f mpeg
+# A minute: long enough that a test acting on the player as a person would finishes before the end does.
+encode real/minute.vob -f lavfi -i "testsrc=size=160x120:rate=25:duration=60" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=60" -c:v mpeg2video -b:v 400k "${program_audio[@]}" -f vob
 # 440 Hz for four seconds, then 660 Hz: what is heard tells where playback is. One file per container.
 halves=("${long_picture[@]}" "${half_a440[@]}" "${half_a660[@]}" -filter_complex "[1:a][2:a]concat=n=2:v=0:a=1[a]"
   -map 0:v -map "[a]")

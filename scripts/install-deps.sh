@@ -9,6 +9,8 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev f
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-alsa
   # Its desktop: X11 windows, the monitors from Xinerama or RandR, and a server with two monitors for tests.
   libx11-dev libxinerama-dev libxrandr-dev xserver-xorg-core xserver-xorg-video-dummy
+  # A window manager on that server, for the tests of what vodplay's window does when a person uses it.
+  openbox
   # The sanitizer suite and the fuzz targets: clang with libFuzzer and the sanitizer runtimes (which clang
   # merely recommends), the symbolizer, and the C library's symbols, by which a leak made while shared
   # libraries start is told apart (cmake/sanitize/lsan.supp).

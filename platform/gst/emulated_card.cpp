@@ -1,9 +1,10 @@
 // The MPEG-2 decoder card, emulated: what reaches "Video In" (MPEG-1, MPEG-2 or MPEG-4 video) and
 // "Audio In" (big-endian PCM, or MPEG audio it decodes itself) is decoded and shown as the card shows it
-// on the TV it drives: in an X11 window of its own on a desktop, else, with VODENGINE_CARD_PICTURE_OUT,
-// as one picture halfway through, and the sound to the sound output or, with VODENGINE_AUDIO_OUT, to a
-// WAV file. The audio-mode interface acts as the channel selector's modes do; the picture interface sets
-// brightness, saturation and contrast (0 to 100 each, 50 leaving the picture as it is).
+// on the TV it drives: on a desktop, across the last monitor when there are two or more, else in an X11
+// window of its own; headless, with VODENGINE_CARD_PICTURE_OUT, as one picture halfway through; and the
+// sound to the sound output or, with VODENGINE_AUDIO_OUT, to a WAV file. The audio-mode interface acts as
+// the channel selector's modes do; the picture interface sets brightness, saturation and contrast (0 to
+// 100 each, 50 leaving the picture as it is).
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/os/x11_desktop.h"
 #include "platform/com/journal.h"
@@ -34,6 +36,39 @@ namespace {
 constexpr LONG kNeutral = 50;
 constexpr LONG kScreenWidth = 720, kScreenHeight = 576;
 constexpr guint64 kAudioAheadNs = 200 * GST_MSECOND;
+
+constexpr const char* kTvTitle = "Emulated MPEG-2 decoder card: TV output";
+// Room a window manager's frame and panels may take of a monitor.
+constexpr double kFramedShare = 0.9;
+
+// Where the TV the card drives is: the last monitor, whole and borderless, when there are two or more
+// (the first is the operator's); else a window of its own on the screen. The picture keeps the card's
+// proportions at the largest size that fits, the sink centring it.
+struct Tv {
+  bool whole_monitor = false;
+  RECT window{};  // on the screen when whole_monitor, else {0, 0, width, height}
+  int picture_width = kScreenWidth;
+  int picture_height = kScreenHeight;
+};
+
+Tv PlaceTv(const std::vector<RECT>& monitors) {
+  Tv tv;
+  if (monitors.empty()) {
+    tv.window = {0, 0, kScreenWidth, kScreenHeight};
+    return tv;
+  }
+  tv.whole_monitor = monitors.size() >= 2;
+  const RECT& monitor = monitors.back();
+  const double room = tv.whole_monitor ? 1.0 : kFramedShare;
+  const double width = (monitor.right - monitor.left) * room, height = (monitor.bottom - monitor.top) * room;
+  const double scale = std::min(width / kScreenWidth, height / kScreenHeight);
+  // A window on a lone monitor only ever shrinks: where the card's screen fits, it keeps its own size.
+  const double used = tv.whole_monitor ? scale : std::min(scale, 1.0);
+  tv.picture_width = std::max(2, static_cast<int>(kScreenWidth * used) & ~1);
+  tv.picture_height = std::max(2, static_cast<int>(kScreenHeight * used) & ~1);
+  tv.window = tv.whole_monitor ? monitor : RECT{0, 0, tv.picture_width, tv.picture_height};
+  return tv;
+}
 
 double Balance(LONG value, double low, double high, double neutral) {
   const double scaled = neutral + (value - kNeutral) * (high - low) / (2.0 * kNeutral);
@@ -164,11 +199,13 @@ class EmulatedCard final : public GstFilter {
     tv_ = std::move(screen);
     for (const auto& [property, value] : settings_) g_object_set(balance_, property.c_str(), value, nullptr);
     if (tv_.overlay) {
-      GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, kScreenWidth, "height", G_TYPE_INT,
-                                          kScreenHeight, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+      const Tv tv = PlaceTv(desktop->Monitors());
+      GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, tv.picture_width, "height", G_TYPE_INT,
+                                          tv.picture_height, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
       g_object_set(tv_.size, "caps", caps, nullptr);
       gst_caps_unref(caps);
-      screen_ = desktop->CreateTopLevel(kScreenWidth, kScreenHeight, "Emulated MPEG-2 decoder card: TV output");
+      screen_ = tv.whole_monitor ? desktop->CreateBorderless(tv.window, kTvTitle)
+                                 : desktop->CreateTopLevel(tv.window.right, tv.window.bottom, kTvTitle);
       gst_video_overlay_set_window_handle(tv_.overlay, reinterpret_cast<guintptr>(screen_));
     }
     return chain;

@@ -42,6 +42,9 @@ VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
       return output;
     case VideoDestination::kDisplay:
       output.size = output.elements[2];
+      // A new size while pictures of the old one are on their way must not fail the negotiation: the filter
+      // takes both until the first picture of the new size passes.
+      gst_util_set_object_arg(G_OBJECT(output.size), "caps-change-mode", "delayed");
       if (GST_IS_VIDEO_OVERLAY(output.sink)) output.overlay = GST_VIDEO_OVERLAY(output.sink);
       break;
     case VideoDestination::kNowhere:

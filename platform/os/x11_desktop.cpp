@@ -9,12 +9,18 @@
 #include <mutex>
 #include <string>
 
+#include "os/diagnostics.h"
+
 namespace vod::os::x11 {
 
 namespace {
 
 // A window the host destroyed must not end the process: the call that met it simply fails.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// Nor must a lost connection (the window manager may kill it, as it does a client that ignores its close
+// request): once this returns, Xlib's calls on it do nothing.
+void GoOnWithoutDesktop(Display*, void*) { vod::diag::Line("x11: the connection to the X server was lost"); }
 
 Window Xid(HWND window) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(window)); }
 HWND Handle(Window window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
@@ -103,6 +109,16 @@ class X11Desktop final : public Desktop {
 
   HWND CreateTopLevel(LONG client_width, LONG client_height, const char* title) override {
     const Window window = NewWindow(DefaultRootWindow(display_), 0, 0, client_width, client_height, false);
+    SetTitle(window, title);
+    std::lock_guard lock(mutex_);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return Handle(window);
+  }
+
+  HWND CreateBorderless(const RECT& rect, const char* title) override {
+    const Window window =
+        NewWindow(DefaultRootWindow(display_), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
     SetTitle(window, title);
     std::lock_guard lock(mutex_);
     XMapRaised(display_, window);
@@ -206,6 +222,7 @@ Desktop* TheDesktop() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     XSetErrorHandler(IgnoreErrors);
+    XSetIOErrorExitHandler(display, GoOnWithoutDesktop, nullptr);
     return new X11Desktop(display);
   }();
   return desktop;

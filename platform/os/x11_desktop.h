@@ -14,7 +14,8 @@
 namespace vod::os::x11 {
 
 // The desktop when DISPLAY names an X server we can open (and VODENGINE_HEADLESS does not ask for none);
-// nullptr otherwise. Opened once, on first use.
+// nullptr otherwise. Opened once, on first use. Should the connection break, its calls do nothing from
+// then on and the host goes on without pictures.
 class Desktop;
 Desktop* TheDesktop();
 
@@ -26,6 +27,9 @@ class Desktop {
   virtual std::unique_ptr<Form> CreateForm(const FormDescription& description) = 0;
   // A top-level window with that client size, shown, for a host that has no window system of its own.
   virtual HWND CreateTopLevel(LONG client_width, LONG client_height, const char* title) = 0;
+  // A borderless window at `rect` of the screen, shown above the others, for a picture that takes a
+  // monitor of its own.
+  virtual HWND CreateBorderless(const RECT& rect, const char* title) = 0;
   // A child window of `parent` at `rect` (in the parent's client area), for a video window; shown only
   // while it has a size.
   virtual HWND CreateChild(HWND parent, const RECT& rect) = 0;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,15 +23,16 @@ extern char** environ;
 namespace desktop_test {
 namespace {
 
-// Set in the child's environment: where the child writes the display its server took.
+// Set in the child's environment: where the child writes the display its server took and the server's
+// process.
 constexpr const char* kReportVariable = "VOD_XSERVER_REPORT";
 
-// The process that holds the display's lock, or 0 once no live process does.
-pid_t HolderOf(const std::string& display) {
-  std::ifstream lock("/tmp/.X" + display.substr(1) + "-lock");
-  pid_t pid = 0;
-  if (!(lock >> pid) || pid <= 0 || ::kill(pid, 0) != 0) return 0;
-  return pid;
+// Whether the process runs (an ended one waiting to be reaped does not). The server is followed by its
+// process, not by its display, which another test's server may take as soon as it is free.
+bool Runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string number, name, state;
+  return stat >> number >> name >> state && state != "Z";
 }
 
 TEST(XServer, EndsWithAProcessThatEndsWithoutStoppingIt) {
@@ -39,7 +41,8 @@ TEST(XServer, EndsWithAProcessThatEndsWithoutStoppingIt) {
     XServer server;
     std::string error;
     const bool started = server.Start(XServer::Monitors::One, error);
-    std::ofstream(report) << (started ? server.Display() : "error: " + error) << std::flush;
+    std::ofstream(report) << (started ? server.Display() + " " + std::to_string(server.Pid()) : "error: " + error)
+                          << std::flush;
     std::_Exit(0);
   }
 
@@ -59,18 +62,22 @@ TEST(XServer, EndsWithAProcessThatEndsWithoutStoppingIt) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 
   std::ifstream in(report);
-  const std::string display((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string reported((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove(report);
-  if (display.rfind("error: ", 0) == 0) GTEST_SKIP() << display;
-  ASSERT_EQ(display.rfind(':', 0), 0u) << "the child reported no display: '" << display << "'";
+  if (reported.rfind("error: ", 0) == 0) GTEST_SKIP() << reported;
+  std::istringstream fields(reported);
+  std::string display;
+  pid_t server = 0;
+  ASSERT_TRUE(fields >> display >> server && display.rfind(':', 0) == 0 && server > 0)
+      << "the child reported no display and server: '" << reported << "'";
 
-  pid_t holder = HolderOf(display);
-  for (int tries = 0; holder != 0 && tries < 100; ++tries) {
+  bool runs = Runs(server);
+  for (int tries = 0; runs && tries < 100; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    holder = HolderOf(display);
+    runs = Runs(server);
   }
-  if (holder != 0) ::kill(holder, SIGTERM);
-  EXPECT_EQ(holder, 0) << "the server on " << display << " outlived the process that started it";
+  if (runs) ::kill(server, SIGTERM);
+  EXPECT_FALSE(runs) << "the server on " << display << " outlived the process that started it";
 }
 
 }  // namespace

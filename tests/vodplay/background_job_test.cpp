@@ -99,6 +99,22 @@ TEST(ForegroundJob, ReadsKeysAndNotesACodeTheFileDoesNotHave) {
   EXPECT_NE(screen.find("status=3."), std::string::npos) << "the quit key ends the play early: " << screen;
 }
 
+TEST(ForegroundJob, TheRoundKeyGoesFromTheLastTrackCodeBackToZero) {
+  // 0 is a volume key, so going round is the only key that reaches the file's last audio stream again.
+  ShellOnTerminal shell;
+  ASSERT_TRUE(shell.Started());
+  shell.Type(std::string(VOD_VODPLAY_PATH) + " --headless --track 2 " + MediaFile("real/long_mixed_tracks.vob") +
+             "; echo \"status=$?.\"");
+  std::string screen = shell.ReadUntil(std::regex("track 2 = Audio 1"), std::chrono::seconds(30));
+  ASSERT_NE(screen.find("track 2 = Audio 1"), std::string::npos) << screen;
+  shell.Type("a");
+  screen = shell.ReadUntil(std::regex("track 0 = Audio 3"), std::chrono::seconds(30));
+  EXPECT_NE(screen.find("track 0 = Audio 3"), std::string::npos) << screen;
+  shell.Type("q");
+  screen = shell.ReadUntil(std::regex("status=[0-9]+\\."), std::chrono::seconds(30));
+  EXPECT_NE(screen.find("status=3."), std::string::npos) << screen;
+}
+
 TEST(ForegroundJob, AJobBroughtToTheForegroundTakesKeysFromThen) {
   ShellOnTerminal shell;
   ASSERT_TRUE(shell.Started());

@@ -32,11 +32,26 @@ std::string AudioOutput();
 std::string PictureOutput();
 // True where the installation shows its picture on a desktop, so that vodplay makes its own host window.
 bool OnDisplay();
-// A window for the picture, client area width x height; nullptr when none can be made.
-void* CreateHostWindow(int width, int height);
-// Lets `ms` milliseconds pass: real time on a real installation (sleeping, or waiting for a key, never
-// spinning), the virtual clock in the simulated one. Returns early with the key pressed meanwhile, else 0.
-int WaitForKey(int ms);
+// A window for the picture, client area width x height, with `title`; nullptr when none can be made.
+// Closing it, resizing it and the keys typed in it reach WaitForInput.
+void* CreateHostWindow(int width, int height, const std::string& title);
+// Asks the window system to show the host window on its whole monitor, or to give it back its size.
+void ToggleFullScreen();
+
+// What the person did while vodplay waited.
+struct Input {
+  enum class Kind {
+    None,
+    Key,           // `key` was pressed in the terminal or in the host window (keys.h)
+    CloseRequest,  // the host window was closed, or is gone
+    Resized,       // the host window's client area changed size
+  };
+  Kind kind = Kind::None;
+  int key = 0;
+};
+// Lets `ms` milliseconds pass: real time on a real installation (sleeping, or waiting for input, never
+// spinning), the virtual clock in the simulated one. Returns early with what the person did meanwhile.
+Input WaitForInput(int ms);
 // Runs Graphviz's dot on `dot_file` to make `picture` in `format` ("png", "svg"); false when dot is not
 // there or fails. The names go to dot as arguments, never through a shell.
 bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture);

@@ -22,6 +22,7 @@
 #include "deployment_check.h"
 #include "graph_report.h"
 #include "host.h"
+#include "keys.h"
 #include "options.h"
 #include "paths.h"
 #include "result_codes.h"
@@ -35,8 +36,6 @@ using vodplay::Options;
 constexpr int kPollMs = 100;
 constexpr int kIdleLimitMs = 2000;  // a graph neither playing nor paused this long ends the run
 constexpr int kScriptedPauseMs = 1000;
-constexpr int kSeekStepMs = 5000;
-constexpr int kVolumeStep = 5;
 constexpr int kDesktopWindowWidth = 640, kDesktopWindowHeight = 480;
 
 // --- Interruption: the handler only records the signal; the play loop and Run act on it ---------------
@@ -72,7 +71,6 @@ void CatchInterrupts() {
 
 std::string Text(std::string_view view) { return std::string(view); }
 
-const char* KindName(vod::MediaKind kind) { return vodplay::KindName(static_cast<int>(kind)); }
 
 std::string Clock(int ms) {
   char text[32];
@@ -234,9 +232,9 @@ class ProgressLine {
       : quiet_(quiet), terminal_(vodplay::OutputIsTerminal()), tracks_(std::move(tracks)) {}
 
   // `last` ends the line for good.
-  void Show(int state, int position, bool last = false) {
+  void Show(int state, int position, bool muted, bool last = false) {
     if (quiet_) return;
-    const Shown now{state, position / 1000, EngineState.Volume, CurrentAudioChoice(tracks_)};
+    const Shown now{state, position / 1000, EngineState.Volume, muted, CurrentAudioChoice(tracks_)};
     std::string line = Line(state, position, now);
     // The position stops short of the length, and whoever reads the last line should not take that for
     // a fault.
@@ -255,15 +253,19 @@ class ProgressLine {
     int state = -1;
     int second = -1;
     int volume = -1;
+    bool muted = false;
     std::string audio;
     bool operator==(const Shown&) const = default;
   };
 
   static std::string Line(int state, int position, const Shown& now) {
     char head[64];
-    std::snprintf(head, sizeof head, "[%-8s] %s / %s  volume %3d  ", vodplay::StateName(state), Clock(position).c_str(),
-                  Clock(GetMediaLengthRm()).c_str(), now.volume);
-    return head + now.audio;
+    std::snprintf(head, sizeof head, "[%-8s] %s / %s  ", vodplay::StateName(state), Clock(position).c_str(),
+                  Clock(GetMediaLengthRm()).c_str());
+    char volume[16];
+    if (now.muted) std::snprintf(volume, sizeof volume, "%-10s  ", "muted");
+    else std::snprintf(volume, sizeof volume, "volume %3d  ", now.volume);
+    return head + std::string(volume) + now.audio;
   }
 
   // A shorter line is padded with blanks, so nothing of the longer one before it stays on screen.
@@ -308,41 +310,9 @@ class Script {
   int resume_in_ms_ = 0;
 };
 
-// Keys act on the engine exactly as a host's buttons would; false asks to quit.
-bool HandleKey(int key) {
-  switch (key) {
-    case 'q':
-      return false;
-    case ' ':
-      if (GetMediaStateRm() == VOD_STATE_PLAYING) PauseFileRm();
-      else PlayFileRm();
-      break;
-    case 's':
-      StopFileRm();
-      break;
-    case 'f':
-      SetPositionRm(GetPositionRm() + kSeekStepMs);
-      break;
-    case 'b':
-      SetPositionRm(std::max(0, GetPositionRm() - kSeekStepMs));
-      break;
-    case '+':
-      SetVolumeRm(std::clamp(EngineState.Volume + kVolumeStep, 0, 100));
-      break;
-    case '-':
-      SetVolumeRm(std::clamp(EngineState.Volume - kVolumeStep, 0, 100));
-      break;
-    default:
-      if (key >= '0' && key <= '9') SelectAudioChannelRm(key - '0');
-  }
-  return true;
-}
-
-// A digit selects what the engine has no use for: a track code past the file's tracks, which the engine
+// A key may select what the engine has no use for: a track code past the file's tracks, which the engine
 // passes over, or a channel code it does not define, which its selector plays as both channels.
-void NoteUndefinedAudioCode(int key) {
-  if (key < '0' || key > '9') return;
-  const int code = key - '0';
+void NoteUndefinedAudioCode(int code) {
   if (EngineState.AudioTrackCount >= 2 && code >= EngineState.AudioTrackCount)
     Note("key " + std::to_string(code) + ": the file's track codes are 0 to " +
          std::to_string(EngineState.AudioTrackCount - 1) + "; the track stays as it was");
@@ -350,38 +320,117 @@ void NoteUndefinedAudioCode(int key) {
     Note("key " + std::to_string(code) + ": not a channel code (0 both channels, 1 left, 2 right); both play");
 }
 
+// What the person does while the media plays acts on the engine exactly as a host's buttons would.
+class Controls {
+ public:
+  explicit Controls(const Options& o) : watch_(o.watch) {}
+
+  bool Muted() const { return muted_; }
+
+  // False asks to quit.
+  bool Handle(const vodplay::Input& input) {
+    switch (input.kind) {
+      case vodplay::Input::Kind::None:
+        return true;
+      case vodplay::Input::Kind::Key:
+        return Act(vodplay::ActionFor(input.key));
+      case vodplay::Input::Kind::CloseRequest:
+        StopFileRm();
+        return false;
+      case vodplay::Input::Kind::Resized:
+        // As a Windows host does on WM_SIZE: the engine places the picture in the new client area.
+        SetVideoWatchRm(watch_ ? 1 : 0);
+        return true;
+    }
+    return true;
+  }
+
+ private:
+  bool Act(vodplay::KeyAction action) {
+    using vodplay::Command;
+    switch (action.command) {
+      case Command::Nothing:
+        break;
+      case Command::Quit:
+        return false;
+      case Command::PauseOrResume:
+        if (GetMediaStateRm() == VOD_STATE_PLAYING) PauseFileRm();
+        else PlayFileRm();
+        break;
+      case Command::Stop:
+        StopFileRm();
+        break;
+      case Command::Seek:
+        SetPositionRm(std::max(0, GetPositionRm() + action.amount));
+        break;
+      case Command::Volume:
+        // A step from silence starts from the volume muting took away.
+        SetVolumeRm(std::clamp((muted_ ? volume_before_mute_ : EngineState.Volume) + action.amount, 0, 100));
+        muted_ = false;
+        break;
+      case Command::Mute:
+        if (!muted_) volume_before_mute_ = EngineState.Volume;
+        SetVolumeRm(muted_ ? volume_before_mute_ : 0);
+        muted_ = !muted_;
+        break;
+      case Command::FullScreen:
+        vodplay::ToggleFullScreen();
+        break;
+      case Command::ChooseAudio:
+        SelectAudioChannelRm(action.amount);
+        NoteUndefinedAudioCode(action.amount);
+        break;
+      case Command::NextAudio: {
+        // Tracks when the file has two or more, else the three channel codes.
+        const int codes =
+            EngineState.AudioTrackCount >= 2 ? EngineState.AudioTrackCount : vodplay::kLastChannelCode + 1;
+        SelectAudioChannelRm((EngineState.AudioChannel + 1) % codes);
+        break;
+      }
+    }
+    return true;
+  }
+
+  bool watch_;
+  bool muted_ = false;
+  int volume_before_mute_ = 0;
+};
+
 int Play(const Options& o, std::vector<vodplay::TrackSource> tracks) {
   if (o.track) SelectAudioChannelRm(*o.track);
   PlayFileRm();
   ProgressLine progress(o.quiet, std::move(tracks));
   Script script(o);
+  Controls controls(o);
   int state = GetMediaStateRm();
   // A stopped graph ends the run unless someone at a terminal starts it again soon.
   for (int idle_ms = 0; state != VOD_STATE_FINISHED && idle_ms < kIdleLimitMs && !Interrupted();) {
     const int position = GetPositionRm();
-    progress.Show(state, position);
+    progress.Show(state, position, controls.Muted());
     script.Act(position);
-    // A key ends the wait early; counting the whole step then errs by less than one poll.
-    const int key = vodplay::WaitForKey(kPollMs);
-    if (key && !HandleKey(key)) break;
-    NoteUndefinedAudioCode(key);
+    // Input ends the wait early; counting the whole step then errs by less than one poll.
+    if (!controls.Handle(vodplay::WaitForInput(kPollMs))) break;
     script.Elapse(kPollMs);
     state = GetMediaStateRm();
     idle_ms = (state == VOD_STATE_PLAYING || state == VOD_STATE_PAUSED) ? 0 : idle_ms + kPollMs;
   }
-  if (Interrupted()) {
-    StopFileRm();
-    state = GetMediaStateRm();
-  }
-  progress.Show(state, GetPositionRm(), true);
+  if (Interrupted()) StopFileRm();
+  state = GetMediaStateRm();
+  progress.Show(state, GetPositionRm(), controls.Muted(), true);
   return state == VOD_STATE_FINISHED ? vodplay::kPlayedToTheEnd : vodplay::kStoppedEarly;
 }
 
 // --- The run -------------------------------------------------------------------------------------------
 
+// The file's name first, as a task bar has room for little.
+std::string WindowTitle(const std::string& file) {
+  const std::size_t slash = file.find_last_of("/\\");
+  return (slash == std::string::npos ? file : file.substr(slash + 1)) + " - vodplay";
+}
+
 void GiveWindows(const Options& o) {
   if (o.window_width > 0) {
-    void* window = vodplay::CreateHostWindow(o.window_width, o.window_height);
+    void* window = vodplay::CreateHostWindow(o.window_width, o.window_height, WindowTitle(o.file));
     if (!window) Complain("no host window could be made; playing without one");
     SetVideoHandleRm(window);
   }

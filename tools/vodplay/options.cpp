@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "keys.h"
 #include "result_codes.h"
 
 namespace vodplay {
@@ -219,9 +220,9 @@ constexpr std::string_view kOptionsText =
     "  --version         print vodplay's and the engine's version and the installation in use (no FILE)\n"
     "  -h, --help        this text\n"
     "  --                the next argument is FILE, even when it starts with -\n"
-    "\n"
-    "keys while playing (from a terminal): space pause/resume, s stop, q quit, f/b seek +/-5 s,\n"
-    "  +/- volume by 5, 0-9 audio track (0 the first) or channel code\n"
+    "\n";
+
+constexpr std::string_view kStatusText =
     "\n"
     "exit status:\n"
     "  0    played to the end (with --info: the file opened)\n"
@@ -229,7 +230,7 @@ constexpr std::string_view kOptionsText =
     "       OpenFileRm gave a negative result), or its graph plays nothing; or an output cannot be\n"
     "       written, or would overwrite FILE or another input\n"
     "  2    bad command line, a --track code the file does not have among them\n"
-    "  3    playback stopped before the end (quit key, or stopped and left idle)\n"
+    "  3    playback stopped before the end (quit key, the window closed, or stopped and left idle)\n"
     "  130  interrupted by SIGINT (Ctrl-C); 143 by SIGTERM\n"
     "\n"
     "InitDriverRm: 0 card mode, 1 soft mode, -1 COM could not be initialised\n"
@@ -275,7 +276,7 @@ std::string Options::DrawingFile() const {
 }
 
 std::string UsageText() {
-  std::string text(kOptionsText);
+  std::string text = std::string(kOptionsText) + KeyHelp() + std::string(kStatusText);
   text += "  in every recipe that gives them:\n" + CodeLines(SharedOpenCodes());
   for (std::string_view recipe : {"BuildMpegSoft", "BuildMp3Soft", "BuildWavSoft"}) text += RecipeCodeLines(recipe);
   return text;

@@ -16,7 +16,7 @@ enum ExitCode : int {
   kPlayedToTheEnd = 0,    // also: --info opened the file
   kEngineRefused = 1,     // InitDriverRm failed, or OpenFileRm gave a negative result
   kBadCommandLine = 2,
-  kStoppedEarly = 3,      // quit key, or stopped and left idle
+  kStoppedEarly = 3,      // quit key, the host window closed, or stopped and left idle
   kInterruptedBase = 128  // plus the signal: 130 for SIGINT, 143 for SIGTERM
 };
 

@@ -7,15 +7,22 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "host.h"
 #include "paths.h"
+#include "keys.h"
 #include "library/load_hooks.h"
 #include "platform/graph/installation.h"
 #include "platform/start/start_installation.h"
+#ifdef VOD_HAVE_GSTREAMER
+#include "x11_host_window.h"
+#endif
 
 extern char** environ;
 
@@ -55,6 +62,35 @@ struct Terminal {
   }
 } terminal;
 
+#ifdef VOD_HAVE_GSTREAMER
+// vodplay's own window where the installation shows its picture on a desktop.
+std::unique_ptr<x11::HostWindow> desktop_window;
+#endif
+
+// What was read but not yet handed on: a read from the terminal or the window can bring several.
+std::deque<Input> pending;
+
+void ReadTerminal() {
+  char bytes[32];
+  const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count <= 0) return;
+  for (int key : TerminalKeys(std::string_view(bytes, static_cast<std::size_t>(count))))
+    pending.push_back({Input::Kind::Key, key});
+}
+
+void ReadWindow() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (desktop_window) desktop_window->TakeInputs(pending);
+#endif
+}
+
+int WindowFd() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (desktop_window) return desktop_window->ConnectionFd();
+#endif
+  return -1;
+}
+
 // The outputs are the installation's environment variables, set before it starts.
 void ExportOutputs(const HostSettings& settings) {
   if (settings.headless) ::setenv("VODENGINE_HEADLESS", "1", 1);
@@ -81,6 +117,9 @@ void StartHost(const HostSettings& settings) {
 void StopHost() {
   terminal.Leave();
   vod::OnLibraryUnload();
+#ifdef VOD_HAVE_GSTREAMER
+  desktop_window.reset();
+#endif
 }
 
 std::vector<DecoderCodings> DecodableCodings() {
@@ -112,19 +151,42 @@ std::string AudioOutput() { return installation ? installation->WrittenSound() :
 std::string PictureOutput() { return installation ? installation->WrittenPicture() : ""; }
 bool OnDisplay() { return installation && installation->OnDisplay(); }
 
-void* CreateHostWindow(int width, int height) { return platform::CreateHostWindow(width, height); }
-
-int WaitForKey(int ms) {
-  // An installation with a clock of its own moved it; a key only ends the wait early.
-  if (installation && installation->PassTime(ms)) ms = 0;
-  if (!terminal.ReadsKeys() || !InForeground()) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return 0;
+void* CreateHostWindow(int width, int height, const std::string& title) {
+#ifdef VOD_HAVE_GSTREAMER
+  if (OnDisplay()) {
+    desktop_window = x11::HostWindow::Open(width, height, title);
+    return desktop_window ? desktop_window->Handle() : nullptr;
   }
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  unsigned char c = 0;
-  if (poll(&fd, 1, ms) > 0 && read(STDIN_FILENO, &c, 1) == 1) return c;
-  return 0;
+#endif
+  return platform::CreateHostWindow(width, height);
+}
+
+void ToggleFullScreen() {
+#ifdef VOD_HAVE_GSTREAMER
+  if (desktop_window) desktop_window->ToggleFullScreen();
+#endif
+}
+
+Input WaitForInput(int ms) {
+  // An installation with a clock of its own moved it; input only ends the wait early.
+  if (installation && installation->PassTime(ms)) ms = 0;
+  ReadWindow();  // Xlib may hold events already read from the connection
+  if (pending.empty()) {
+    const bool keys = terminal.ReadsKeys() && InForeground();
+    pollfd fds[2] = {{keys ? STDIN_FILENO : -1, POLLIN, 0}, {WindowFd(), POLLIN, 0}};
+    if (fds[0].fd < 0 && fds[1].fd < 0) {
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return {};
+    }
+    if (poll(fds, 2, ms) > 0) {
+      if (fds[0].revents & POLLIN) ReadTerminal();
+      if (fds[1].revents) ReadWindow();
+    }
+  }
+  if (pending.empty()) return {};
+  const Input next = pending.front();
+  pending.pop_front();
+  return next;
 }
 
 bool RenderDot(const std::string& dot_file, const std::string& format, const std::string& picture) {
