@@ -1,10 +1,14 @@
 // What opening a program stream costs as the file grows, and how right its length is: for cuts of a
-// generated VOB from 10 MB to 1 GB and a sixty-minute one, the median wall time of OpenFileRm and the
-// bytes the process read during it (/proc/self/io `rchar`), over RUNS opens each, and the length the
-// engine reports against the end of the last packet ffprobe shows. The files are made in a temporary
+// generated VOB from 10 MB to 1 GB and a sixty-minute one, the median wall time of OpenFileRm with the
+// file in the page cache (warm) and with its pages dropped first (cold, posix_fadvise on that file
+// only), the bytes the process read during the open (/proc/self/io `rchar`), over RUNS opens each, and
+// the length the engine reports against the end of the last packet ffprobe shows. Then, for generated
+// files followed by a tail of zero bytes (a preallocated file), how long SetPositionRm to the middle
+// takes while playing and how long until the position stands there. The files are made in a temporary
 // folder with ffmpeg (looping the generated media without re-encoding) and removed afterwards.
 //
 // Usage: open_length_bench MEDIA_DIR [RUNS]   (MEDIA_DIR as scripts/gen-media.sh wrote it; RUNS >= 7)
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gst/probed_length.h"
@@ -51,6 +56,41 @@ std::uint64_t BytesRead() {
   while (io >> key >> value)
     if (key == "rchar:") return value;
   return 0;
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The file's pages leave the page cache, so that the next open reads it from the disk.
+void DropCached(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+struct Seek {
+  double call_ms = -1;   // SetPositionRm itself
+  double landed_ms = -1;  // until GetPositionRm stands within 300 ms of the target
+};
+
+// Plays the file, seeks to its middle once it plays, and waits (at most ten seconds) for the position.
+Seek SeekWhilePlaying(const std::string& file) {
+  Seek seek;
+  if (OpenFileRm(file.c_str(), 1) != 0) return seek;
+  PlayFileRm();
+  const auto playing = Clock::now();
+  while (GetPositionRm() < 300 && MsSince(playing) < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int target = GetMediaLengthRm() / 2;
+  const auto asked = Clock::now();
+  SetPositionRm(target);
+  seek.call_ms = MsSince(asked);
+  while (std::abs(GetPositionRm() - target) >= 300 && MsSince(asked) < 10000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (std::abs(GetPositionRm() - target) < 300) seek.landed_ms = MsSince(asked);
+  CloseFileRm();
+  return seek;
 }
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -102,8 +142,8 @@ int main(int argc, char** argv) {
   vod::OnLibraryLoad();
   InitDriverRm();
 
-  std::printf("%-8s %12s %14s %16s %14s %14s %10s\n", "file", "size MiB", "open ms (med)", "read KiB (med)",
-              "length ms", "ffprobe ms", "error ms");
+  std::printf("%-8s %10s %13s %13s %15s %12s %12s %9s\n", "file", "size MiB", "open ms warm", "open ms cold",
+              "read KiB", "length ms", "ffprobe ms", "error ms");
   int status = 0;
   for (const Cut& cut : kCuts) {
     const std::string file = (folder / "cut.vob").string();
@@ -112,13 +152,15 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    std::vector<double> times, reads;
+    std::vector<double> warm, cold, reads;
     int length = -1;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < 2 * runs; ++run) {
+      const bool dropped = run % 2 == 1;
+      if (dropped) DropCached(file);
       const std::uint64_t read_before = BytesRead();
       const auto start = Clock::now();
       const int result = OpenFileRm(file.c_str(), 1);
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      const double ms = MsSince(start);
       const std::uint64_t read = BytesRead() - read_before;
       length = GetMediaLengthRm();
       CloseFileRm();
@@ -126,17 +168,40 @@ int main(int argc, char** argv) {
         status = 1;
         break;
       }
-      times.push_back(ms);
+      (dropped ? cold : warm).push_back(ms);
       reads.push_back(static_cast<double>(read) / 1024);
     }
     const double probed = gsttest::ProbedLengthMs(file).value_or(-1);
-    if (times.empty()) {
+    if (warm.empty() || cold.empty()) {
       std::printf("%-8s did not open\n", cut.label);
     } else {
-      std::printf("%-8s %12.1f %14.2f %16.0f %14d %14.0f %10.0f\n", cut.label,
-                  static_cast<double>(fs::file_size(file)) / kMiB, Median(times), Median(reads), length, probed,
-                  length - probed);
+      std::printf("%-8s %10.1f %13.2f %13.2f %15.0f %12d %12.0f %9.0f\n", cut.label,
+                  static_cast<double>(fs::file_size(file)) / kMiB, Median(warm), Median(cold), Median(reads), length,
+                  probed, length - probed);
     }
+    std::fflush(stdout);
+    fs::remove(file);
+  }
+
+  struct Tail {
+    const char* name;
+    std::uint64_t zeros;
+  };
+  const Tail kTails[] = {{"real/one_track.mpg", 0}, {"real/one_track.mpg", 4 * kMiB},
+                         {"real/long_two_tracks.vob", 0}, {"real/long_two_tracks.vob", 64 * kMiB}};
+  std::printf("\n%-26s %10s %15s %15s\n", "file", "zero MiB", "seek call ms", "seek landed ms");
+  for (const Tail& tail : kTails) {
+    const std::string file = (folder / "tail").string() + fs::path(tail.name).extension().string();
+    fs::copy_file(std::string(argv[1]) + "/" + tail.name, file, fs::copy_options::overwrite_existing);
+    fs::resize_file(file, fs::file_size(file) + tail.zeros);
+    std::vector<double> calls, landings;
+    for (int run = 0; run < runs; ++run) {
+      const Seek seek = SeekWhilePlaying(file);
+      calls.push_back(seek.call_ms);
+      landings.push_back(seek.landed_ms);
+    }
+    std::printf("%-26s %10.0f %15.2f %15.1f\n", tail.name, static_cast<double>(tail.zeros) / kMiB, Median(calls),
+                Median(landings));
     std::fflush(stdout);
     fs::remove(file);
   }

@@ -64,7 +64,8 @@ gboolean SrcQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
     case GST_QUERY_SEEKING:
       if (!gst_pad_peer_query(self->sink, query)) return FALSE;
       gst_query_parse_seeking(query, &format, &seekable, &start, &end);
-      if (format == GST_FORMAT_BYTES && end >= 0) gst_query_set_seeking(query, format, seekable, start, std::min(end, limit));
+      if (format == GST_FORMAT_BYTES && end >= 0)
+        gst_query_set_seeking(query, format, seekable, start, std::min(end, limit));
       return TRUE;
     default:
       return gst_pad_query_default(pad, parent, query);

@@ -24,6 +24,7 @@
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/mpeg_audio_frames.h"
 #include "platform/gst/plausible_duration.h"
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
@@ -62,6 +63,7 @@ struct Kind {
   bool measures_stamps = false;       // a program stream: its length is measured from its own time stamps
   bool pushed = false;                // fed through a queue: a demultiplexer that stalls when it pulls and seeks
   bool counts_samples = false;        // a wave file: its header's sample count is its length
+  bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
 };
 
@@ -150,8 +152,10 @@ class Demultiplexer final : public GstFilter {
     }
     ProbeResult found = ProbeStreams(path, kind_.factory, announcement, media_bytes);
     if (length) found.duration = length->duration;
+    if (kind_.counts_frames && !found.duration) found.duration = PlausibleDuration(MpegAudioFileDuration(path), path);
     if (kind_.counts_samples)
-      if (std::optional<REFERENCE_TIME> counted = WaveFactDuration(path)) found.duration = PlausibleDuration(*counted, path);
+      if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(WaveFactDuration(path), path))
+        found.duration = counted;
     duration_.Set(found.duration);
     Order(found.streams);
     for (std::size_t place = 0; place < found.streams.size(); ++place) {
@@ -280,7 +284,8 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .input_name = L"Input",
                                              .takes = {subtypes::kMpegAudioStream},
                                              .order = PinOrder::AsFound,
-                                             .namer = SplitterPinName});
+                                             .namer = SplitterPinName,
+                                             .counts_frames = true});
 }
 
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {

@@ -10,10 +10,11 @@ bool IsPlausibleDuration(REFERENCE_TIME duration, std::uint64_t bytes) {
          static_cast<std::uint64_t>(duration) / kUnitsPerSecond <= bytes / kFewestBytesPerSecond;
 }
 
-std::optional<REFERENCE_TIME> PlausibleDuration(REFERENCE_TIME duration, const std::string& path) {
+std::optional<REFERENCE_TIME> PlausibleDuration(std::optional<REFERENCE_TIME> duration, const std::string& path) {
+  if (!duration) return std::nullopt;
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-  if (error || !IsPlausibleDuration(duration, bytes)) return std::nullopt;
+  if (error || !IsPlausibleDuration(*duration, bytes)) return std::nullopt;
   return duration;
 }
 

@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kFewestBytesPerSecond = 500;
 // bytes a second.
 bool IsPlausibleDuration(REFERENCE_TIME duration, std::uint64_t bytes);
 
-// `duration` (in 100 ns units), or nothing when the file at `path` cannot have it (or cannot be read).
-std::optional<REFERENCE_TIME> PlausibleDuration(REFERENCE_TIME duration, const std::string& path);
+// `duration` (in 100 ns units), or nothing when there is none or the file at `path` cannot have it (or
+// cannot be read).
+std::optional<REFERENCE_TIME> PlausibleDuration(std::optional<REFERENCE_TIME> duration, const std::string& path);
 
 }  // namespace platform::gst

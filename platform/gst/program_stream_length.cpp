@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/diagnostics.h"
+#include "platform/gst/mpeg_audio_frames.h"
 #include "platform/gst/plausible_duration.h"
 
 namespace platform::gst {
@@ -26,8 +27,8 @@ constexpr std::size_t kHeadBytes = 64 * 1024;
 constexpr std::size_t kProbeBytes = 4 * 1024;
 constexpr std::size_t kFirstTailBytes = 64 * 1024;
 constexpr std::size_t kLastTailBytes = 256 * 1024;
-// Stamps of one stream lie closer than this to each other; a stamp lies this close after its pack's clock
-// (a multiplexer sends data at most a second or so before it is due).
+// Neighbouring stamps of one stream lie closer than this to each other; a stamp lies this close after
+// its pack's clock (a multiplexer sends data at most a second or so before it is due), and hardly before.
 constexpr Ticks kNeighbourTicks = 2 * kClock;
 constexpr Ticks kAheadOfClockTicks = 4 * kClock;
 constexpr Ticks kBehindClockTicks = kClock / 10;
@@ -41,7 +42,8 @@ class CountedFile {
  public:
   explicit CountedFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat status {};
-    if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && status.st_size > 0) size_ = static_cast<std::uint64_t>(status.st_size);
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && status.st_size > 0)
+      size_ = static_cast<std::uint64_t>(status.st_size);
   }
   ~CountedFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -104,12 +106,13 @@ struct Packet {
 struct Window {
   std::vector<std::uint8_t> bytes;
   std::vector<Packet> packets;
-  std::optional<std::uint64_t> first_pack;  // in the window
+  // The first and the last pack, where they lie in the window and their clocks: the rate at which the
+  // media really fills bytes.
+  std::optional<std::uint64_t> first_pack;
   std::optional<Ticks> first_clock;
-  std::uint64_t mux_rate = 0;  // bytes per second, from the first pack header
-  // Two packs far apart: their clocks and where they lie, for the rate the stream really fills bytes at.
   std::uint64_t last_pack = 0;
   std::optional<Ticks> last_clock;
+  std::uint64_t mux_rate = 0;  // bytes per second, as the first pack header states it
 };
 
 // Ticks from b to a, across the clock's wrap: in [-2^32, 2^32).
@@ -270,30 +273,16 @@ struct FrameForm {
   Ticks ticks = 0;
 };
 
-std::optional<FrameForm> MpegAudioFrame(const std::uint8_t* b) {
-  if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return std::nullopt;
-  const int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3;  // version 3: MPEG-1; layer 3: I
-  const int rate_index = b[2] >> 4, frequency_index = (b[2] >> 2) & 3;
-  if (version == 1 || layer == 0 || rate_index == 0 || rate_index == 15 || frequency_index == 3) return std::nullopt;
-  static constexpr int kMpeg1Rates[3][14] = {
-      {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // layer III
-      {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // layer II
-      {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // layer I
-  };
-  static constexpr int kMpeg2Rates[2][14] = {
-      {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // layers II and III
-      {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},  // layer I
-  };
-  static constexpr int kFrequencies[3] = {44100, 48000, 32000};
-  const int kbps = version == 3 ? kMpeg1Rates[layer - 1][rate_index - 1] : kMpeg2Rates[layer == 3][rate_index - 1];
-  const int frequency = kFrequencies[frequency_index] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-  const int samples = layer == 3 ? 384 : (layer == 1 && version != 3) ? 576 : 1152;
-  return FrameForm{samples / 8.0 * kbps * 1000 / frequency, samples * kClock / frequency};
+std::optional<FrameForm> MpegAudioFrameForm(const std::uint8_t* b) {
+  const std::optional<MpegAudioFrame> frame = ReadMpegAudioFrame(b);
+  if (!frame) return std::nullopt;
+  return FrameForm{frame->bytes, frame->samples * kClock / frame->frequency};
 }
 
 std::optional<FrameForm> Ac3Frame(const std::uint8_t* b) {
   if (b[0] != 0x0B || b[1] != 0x77) return std::nullopt;
-  static constexpr int kRates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+  static constexpr int kRates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                     192, 224, 256, 320, 384, 448, 512, 576, 640};
   static constexpr int kFrequencies[3] = {48000, 44100, 32000};
   const int frequency_code = b[4] >> 6, size_code = b[4] & 0x3F;
   if (frequency_code == 3 || size_code >= 38) return std::nullopt;
@@ -303,7 +292,8 @@ std::optional<FrameForm> Ac3Frame(const std::uint8_t* b) {
 
 std::optional<FrameForm> DtsFrame(const std::uint8_t* b) {
   if (b[0] != 0x7F || b[1] != 0xFE || b[2] != 0x80 || b[3] != 0x01) return std::nullopt;
-  static constexpr int kFrequencies[16] = {0, 8000, 16000, 32000, 0, 0, 11025, 22050, 44100, 0, 0, 12000, 24000, 48000, 0, 0};
+  static constexpr int kFrequencies[16] = {0,     8000,  16000, 32000, 0, 0, 11025, 22050,
+                                          44100, 0,     0,     12000, 24000, 48000, 0, 0};
   const int blocks = ((b[4] & 1) << 6 | b[5] >> 2) + 1;
   const int frame_bytes = ((b[5] & 3) << 12 | b[6] << 4 | b[7] >> 4) + 1;
   const int frequency = kFrequencies[(b[8] >> 2) & 0xF];
@@ -318,7 +308,7 @@ std::optional<Ticks> FollowingFrames(Coding coding, const std::vector<std::uint8
   for (std::size_t at = 0; at < stamped_bytes && at + kHeaderBytes <= data.size(); ++at) {
     const std::uint8_t* b = data.data() + at;
     const std::optional<FrameForm> form =
-        coding == Coding::MpegAudio ? MpegAudioFrame(b) : coding == Coding::Ac3 ? Ac3Frame(b) : DtsFrame(b);
+        coding == Coding::MpegAudio ? MpegAudioFrameForm(b) : coding == Coding::Ac3 ? Ac3Frame(b) : DtsFrame(b);
     if (!form) continue;
     const double frames = std::round(static_cast<double>(data.size() - at) / form->bytes);
     return static_cast<Ticks>(frames) * form->ticks;
@@ -331,7 +321,8 @@ std::optional<Ticks> FollowingSamples(const std::array<std::uint8_t, 3>& layout,
   if (bits > 24) return std::nullopt;
   const int frequency = (layout[1] >> 4 & 3) == 1 ? 96000 : 48000;
   const int channels = (layout[1] & 7) + 1;
-  return static_cast<Ticks>(static_cast<double>(bytes) * 8 * kClock / (static_cast<double>(bits) * channels * frequency));
+  const double bits_per_second = static_cast<double>(bits) * channels * frequency;
+  return static_cast<Ticks>(static_cast<double>(bytes) * 8 * kClock / bits_per_second);
 }
 
 // A picture's ticks, by the sequence header's frame rate code.

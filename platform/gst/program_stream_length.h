@@ -16,9 +16,6 @@
 
 namespace platform::gst {
 
-// The most of a file a length reads, head and end together, whatever the file's size.
-inline constexpr std::uint64_t kLengthReadLimitBytes = 640 * 1024;
-
 struct ProgramStreamLength {
   REFERENCE_TIME duration = 0;  // in 100 ns units
   // From the stamps at both ends; false: from the pack headers' mux rate and the bytes the media fills,
