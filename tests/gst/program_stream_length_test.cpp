@@ -179,6 +179,8 @@ struct LengthCase {
   std::function<std::string()> file;
   // The file whose ffprobe packets give the true length: the file itself, or the one it was made from.
   std::function<std::string()> truth;
+  // Why it is not played through the exports; null when it is.
+  const char* unplayable = nullptr;
 };
 
 std::function<std::string()> Itself(const std::string& path) {
@@ -209,9 +211,13 @@ const LengthCase kLengths[] = {
     {"long_left_right_mpg", Itself(Real("long_left_right.mpg")), Itself(Real("long_left_right.mpg"))},
     {"videocd_real_dat", Itself(Real("videocd.dat")), Itself(Real("videocd.dat"))},
     {"long_videocd_dat", Itself(Real("long_videocd.dat")), Itself(Real("long_videocd.dat"))},
-    // Written from them.
+};
+
+// Written from them.
+const LengthCase kWritten[] = {
     {"far_stamp_near_the_end", FarStampNearTheEnd, Itself(Real("two_tracks.vob"))},
-    {"far_stamp_at_the_start", FarStampAtTheStart, Itself(Real("two_tracks.vob"))},
+    {"far_stamp_at_the_start", FarStampAtTheStart, Itself(Real("two_tracks.vob")),
+     "mpegpsdemux takes the far clock of the first pack for the start of the media and drops all that follows"},
     {"far_stamp_in_the_middle", FarStampInTheMiddle, Itself(Real("long_two_tracks.vob"))},
     {"empty_video_packet", EmptyVideoPacket, Itself(Real("two_tracks.vob"))},
     {"zero_tail_mpg", ZeroTailMpg, Itself(Real("one_track.mpg"))},
@@ -220,6 +226,7 @@ const LengthCase kLengths[] = {
 };
 
 void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.name; }
+std::string NameOf(const testing::TestParamInfo<LengthCase>& info) { return info.param.name; }
 
 class Length : public testing::TestWithParam<LengthCase> {};
 
@@ -233,8 +240,8 @@ TEST_P(Length, IsTheEndOfTheLastPacketFromTimeStampsWithinAFrame) {
   EXPECT_NEAR(length->duration / 1e4, *truth, kFrameMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramStreams, Length, testing::ValuesIn(kLengths),
-                         [](const testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Generated, Length, testing::ValuesIn(kLengths), NameOf);
+INSTANTIATE_TEST_SUITE_P(Written, Length, testing::ValuesIn(kWritten), NameOf);
 
 // Where the end shows no stamp that agrees with another, the length is what the bytes last at the rate
 // the pack clock advances at over the head: an estimate, near the length, and never hours.
@@ -291,28 +298,14 @@ std::uint64_t BytesReadSoFar() {
   return 0;
 }
 
-struct HostileCase {
-  const char* name;
-  std::function<std::string()> file;
-  const char* original;  // under real/, whose packets give the true length
-};
-
-const HostileCase kHostile[] = {
-    {"far_stamp_near_the_end", FarStampNearTheEnd, "two_tracks.vob"},
-    {"far_stamp_in_the_middle", FarStampInTheMiddle, "long_two_tracks.vob"},
-    {"empty_video_packet", EmptyVideoPacket, "two_tracks.vob"},
-    {"zero_tail_mpg", ZeroTailMpg, "one_track.mpg"},
-};
-
-void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
-
-class HostileFile : public Playback, public testing::WithParamInterface<HostileCase> {};
+class HostileFile : public Playback, public testing::WithParamInterface<LengthCase> {};
 
 // Opens with the true length, lands where a seek asks, and plays to Finished. (How long the seek takes
 // is bench/open_length_bench's to measure.)
 TEST_P(HostileFile, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
+  if (GetParam().unplayable) GTEST_SKIP() << GetParam().unplayable;
   const std::string file = GetParam().file();
-  const std::optional<double> truth = ProbedLengthMs(Real(GetParam().original));
+  const std::optional<double> truth = ProbedLengthMs(GetParam().truth());
   ASSERT_TRUE(truth);
   ASSERT_EQ(OpenFileRm(file.c_str(), VOD_MPEG_CARD_DIRECT), 0);
   EXPECT_NEAR(GetMediaLengthRm(), *truth, kFrameMs);
@@ -327,8 +320,7 @@ TEST_P(HostileFile, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
       << "state " << state << " at " << GetPositionRm() << " ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, HostileFile, testing::ValuesIn(kHostile),
-                         [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Written, HostileFile, testing::ValuesIn(kWritten), NameOf);
 
 // A preallocated file of 4 GiB that holds three seconds of media: the open reads what it reads of any
 // file, well under a megabyte, and tells the media's length. The zeros are a hole: they take no disk.
