@@ -217,7 +217,8 @@ const LengthCase kLengths[] = {
 const LengthCase kWritten[] = {
     {"far_stamp_near_the_end", FarStampNearTheEnd, Itself(Real("two_tracks.vob"))},
     {"far_stamp_at_the_start", FarStampAtTheStart, Itself(Real("two_tracks.vob")),
-     "mpegpsdemux takes the far clock of the first pack for the start of the media and drops all that follows"},
+     "mpegpsdemux takes the far clock of the first pack for the start of the media and drops all that follows "
+     "(PipelineThatEndsAtOnce)"},
     {"far_stamp_in_the_middle", FarStampInTheMiddle, Itself(Real("long_two_tracks.vob"))},
     {"empty_video_packet", EmptyVideoPacket, Itself(Real("two_tracks.vob"))},
     {"zero_tail_mpg", ZeroTailMpg, Itself(Real("one_track.mpg"))},
@@ -321,6 +322,21 @@ TEST_P(HostileFile, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Written, HostileFile, testing::ValuesIn(kWritten), NameOf);
+
+// The pipeline of the file whose first pack has a far clock ends at once, having played nothing: the
+// graph then stands at the end of the length it stated, and the host's poll finds the media Finished
+// rather than playing for ever.
+TEST_F(Playback, PipelineThatEndsAtOnceLeavesTheMediaFinishedAtItsStatedLength) {
+  const std::string file = FarStampAtTheStart();
+  ASSERT_EQ(OpenFileRm(file.c_str(), VOD_MPEG_CARD_DIRECT), 0);
+  const int length = GetMediaLengthRm();
+  EXPECT_NEAR(length, *ProbedLengthMs(Real("two_tracks.vob")), kFrameMs);
+  PlayFileRm();
+  int state = 0;
+  ASSERT_TRUE(PollUntil([&] { return (state = GetMediaStateRm()) == VOD_STATE_FINISHED; }, length + 3000))
+      << "state " << state << " at " << GetPositionRm() << " ms";
+  EXPECT_EQ(GetPositionRm(), length);
+}
 
 // A preallocated file of 4 GiB that holds three seconds of media: the open reads what it reads of any
 // file, well under a megabyte, and tells the media's length. The zeros are a hole: they take no disk.
