@@ -189,15 +189,16 @@ std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() { return stop_ ? 
 
 // The filters that measured the file know its duration from the open on, and it stays what the host was
 // told; a demultiplexer's estimate may later say otherwise, from a damaged stamp or a tail of zeros. The
-// pipeline's own duration serves only files no filter measured, once it has prerolled, and never one
-// no media has.
+// pipeline's own duration serves only files no filter measured, once it has prerolled, and none longer
+// than a day. Once prerolled, the answer is kept until the pipeline says its duration changed, so that a
+// host's poll asks nobody.
 std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
-  if (const std::optional<REFERENCE_TIME> measured = LongestFilterDuration(members_)) return measured;
-  if (reached_ < GST_STATE_PAUSED) return std::nullopt;
+  if (reached_ < GST_STATE_PAUSED) return LongestFilterDuration(members_);
   if (!duration_asked_) {
+    duration_ = LongestFilterDuration(members_);
     gint64 ns = 0;
-    const bool known = gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0;
-    duration_ = known && FromClockTime(ns) <= kLongestDuration ? std::optional(FromClockTime(ns)) : std::nullopt;
+    const bool known = duration_ || (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0);
+    if (!duration_ && known && FromClockTime(ns) <= kLongestDuration) duration_ = FromClockTime(ns);
     // A pipeline that cannot tell yet is asked again at the next call.
     duration_asked_ = known;
   }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <set>
 #include <mutex>
+#include <set>
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
