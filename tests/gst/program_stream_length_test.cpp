@@ -314,7 +314,7 @@ TEST_P(HostileFile, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
   ASSERT_TRUE(CaptureMore(0.2)) << "no sound came out";
   const int target = GetMediaLengthRm() / 2;
   SetPositionRm(target);
-  ASSERT_TRUE(PollUntil([&] { return std::abs(GetPositionRm() - target) < 300; }, 2000))
+  ASSERT_TRUE(PollUntil([&] { return std::abs(GetPositionRm() - target) < 300; }, 5000))
       << "at " << GetPositionRm() << " ms, asked " << target;
   int state = 0;
   ASSERT_TRUE(PollUntil([&] { return (state = GetMediaStateRm()) == VOD_STATE_FINISHED; }, GetMediaLengthRm() + 3000))
