@@ -9,10 +9,12 @@
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
 #include "platform/gst/announcing_source.h"
+#include "platform/gst/byte_limit.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/stream_select.h"
@@ -31,8 +33,13 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
     announcer_ = MakeAnnouncingSource();
     if (announcer_) Adopt(announcer_);
-    if (!announcer_ || !demuxer_ || !gst_element_link(announcer_, demuxer_)) demuxer_ = nullptr;
-    GstPad* sink = demuxer_ ? gst_element_get_static_pad(announcer_, "sink") : nullptr;
+    // The demultiplexer sees the media without a tail that holds none.
+    limit_ = MakeByteLimit();
+    if (limit_) Adopt(limit_);
+    if (!announcer_ || !limit_ || !demuxer_ || !gst_element_link(announcer_, demuxer_) ||
+        !gst_element_link(limit_, announcer_))
+      demuxer_ = nullptr;
+    GstPad* sink = demuxer_ ? gst_element_get_static_pad(limit_, "sink") : nullptr;
     AddGhostedPin(L"Input", PINDIR_INPUT, {StreamType(subtypes::kMpeg2Program), StreamType(subtypes::kMpeg1System)},
                   sink);
     if (sink) gst_object_unref(sink);
@@ -69,10 +76,15 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     if (pin.Direction() != PINDIR_INPUT || streams_found_ || !demuxer_ || !selector_) return;
     streams_found_ = true;
     const std::string path = UpstreamFile(pin);
-    const std::vector<std::uint8_t> announcement = AnnouncementFor(ScanProgramStream(path));
+    const std::optional<ProgramStreamLength> length = MeasureProgramStream(path);
+    std::optional<std::uint64_t> media_bytes;
+    if (length) media_bytes = length->media_bytes;
+    if (media_bytes) SetByteLimit(limit_, *media_bytes);
+    const std::vector<std::uint8_t> announcement =
+        AnnouncementFor(ScanProgramStream(path, media_bytes.value_or(kScanLimitBytes)));
     SetAnnouncement(announcer_, announcement);
-    const ProbeResult found = ProbeStreams(path, "mpegpsdemux", true, announcement);
-    duration_.Set(found.duration);
+    const ProbeResult found = ProbeStreams(path, "mpegpsdemux", announcement, media_bytes);
+    if (length) duration_.Set(length->duration);
     std::optional<MediaType> video;
     for (const ProbedStream& stream : found.streams) {
       if (IsVideo(stream.type) && !video) {
@@ -118,6 +130,7 @@ class CardSplitter final : public GstFilter, public StreamChoice {
 
   GstElement* demuxer_ = nullptr;
   GstElement* announcer_ = nullptr;
+  GstElement* limit_ = nullptr;
   GstElement* selector_ = nullptr;
   gulong handler_ = 0;
   bool streams_found_ = false;

@@ -18,11 +18,15 @@
 #include <string>
 
 #include "platform/gst/announcing_source.h"
+#include "platform/gst/byte_limit.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/mpeg_audio_frames.h"
+#include "platform/gst/plausible_duration.h"
+#include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wave_header.h"
@@ -56,9 +60,10 @@ struct Kind {
   std::vector<GUID> takes;    // stream subtypes it takes on its input, or that it loads
   PinOrder order;
   PinNamer namer;
-  bool estimate_falls_short = false;  // its own duration falls short of the streams' end
+  bool measures_stamps = false;       // a program stream: its length is measured from its own time stamps
   bool pushed = false;                // fed through a queue: a demultiplexer that stalls when it pulls and seeks
   bool counts_samples = false;        // a wave file: its header's sample count is its length
+  bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
 };
 
@@ -83,6 +88,13 @@ class Demultiplexer final : public GstFilter {
       announcer_ = MakeAnnouncingSource();
       front = announcer_ ? Adopt(announcer_) : nullptr;
       if (front) gst_element_link(front, demuxer_);
+    }
+    // The demultiplexer sees the media without a tail that holds none.
+    if (front && kind_.measures_stamps) {
+      limit_ = MakeByteLimit();
+      GstElement* limited = limit_ ? Adopt(limit_) : nullptr;
+      if (limited) gst_element_link(limited, front);
+      front = limited;
     }
     GstPad* sink = front ? gst_element_get_static_pad(front, "sink") : nullptr;
     AddGhostedPin(kind_.input_name, PINDIR_INPUT, std::move(accepted), sink);
@@ -126,15 +138,24 @@ class Demultiplexer final : public GstFilter {
 
   void AddStreamPins(const std::string& path) {
     streams_added_ = true;
+    std::optional<ProgramStreamLength> length;
+    std::optional<std::uint64_t> media_bytes;
+    if (kind_.measures_stamps && (length = MeasureProgramStream(path))) {
+      media_bytes = length->media_bytes;
+      SetByteLimit(limit_, *media_bytes);
+    }
     // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
     std::vector<std::uint8_t> announcement;
     if (announcer_) {
-      announcement = AnnouncementFor(ScanProgramStream(path));
+      announcement = AnnouncementFor(ScanProgramStream(path, media_bytes.value_or(kScanLimitBytes)));
       SetAnnouncement(announcer_, announcement);
     }
-    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short, announcement);
+    ProbeResult found = ProbeStreams(path, kind_.factory, announcement, media_bytes);
+    if (length) found.duration = length->duration;
+    if (kind_.counts_frames && !found.duration) found.duration = PlausibleDuration(MpegAudioFileDuration(path), path);
     if (kind_.counts_samples)
-      if (std::optional<REFERENCE_TIME> counted = WaveFactDuration(path)) found.duration = counted;
+      if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(WaveFactDuration(path), path))
+        found.duration = counted;
     duration_.Set(found.duration);
     Order(found.streams);
     for (std::size_t place = 0; place < found.streams.size(); ++place) {
@@ -188,6 +209,7 @@ class Demultiplexer final : public GstFilter {
   Kind kind_;
   GstElement* demuxer_ = nullptr;
   GstElement* announcer_ = nullptr;
+  GstElement* limit_ = nullptr;
   gulong handler_ = 0;
   bool streams_added_ = false;
   DurationFacet duration_;
@@ -250,7 +272,7 @@ HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object)
                                              .takes = {subtypes::kMpeg2Program, subtypes::kMpeg1System},
                                              .order = PinOrder::VideoFirstByStreamNumber,
                                              .namer = ProgramStreamPinName,
-                                             .estimate_falls_short = true,
+                                             .measures_stamps = true,
                                              .announces_streams = true});
 }
 
@@ -262,7 +284,8 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .input_name = L"Input",
                                              .takes = {subtypes::kMpegAudioStream},
                                              .order = PinOrder::AsFound,
-                                             .namer = SplitterPinName});
+                                             .namer = SplitterPinName,
+                                             .counts_frames = true});
 }
 
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {

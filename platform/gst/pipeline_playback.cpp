@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/diagnostics.h"
+#include "platform/gst/plausible_duration.h"
 
 namespace platform::gst {
 
@@ -186,17 +187,22 @@ REFERENCE_TIME PipelinePlayback::Current() {
 
 std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() { return stop_ ? stop_ : Duration(); }
 
-// The pipeline knows the duration once it has prerolled; before that, the filters that probed the file do.
+// The filters that measured the file know its duration from the open on, and it stays what the host was
+// told; a demultiplexer's estimate may later say otherwise, from a damaged stamp or a tail of zeros. The
+// pipeline's own duration serves only files no filter measured, once it has prerolled, and none longer
+// than a day. Once prerolled, the answer is kept until the pipeline says its duration changed, so that a
+// host's poll asks nobody.
 std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
   if (reached_ < GST_STATE_PAUSED) return LongestFilterDuration(members_);
   if (!duration_asked_) {
+    duration_ = LongestFilterDuration(members_);
     gint64 ns = 0;
-    const bool known = gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0;
-    duration_ = known ? std::optional(FromClockTime(ns)) : std::nullopt;
+    const bool known = duration_ || (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0);
+    if (!duration_ && known && FromClockTime(ns) <= kLongestDuration) duration_ = FromClockTime(ns);
     // A pipeline that cannot tell yet is asked again at the next call.
     duration_asked_ = known;
   }
-  return duration_ ? duration_ : LongestFilterDuration(members_);
+  return duration_;
 }
 
 HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) {

@@ -59,8 +59,8 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   std::optional<REFERENCE_TIME> pending_seek_;
   REFERENCE_TIME position_ = 0;  // the position while the pipeline cannot tell it
   std::optional<REFERENCE_TIME> stop_;
-  // The pipeline's duration as it last told it: asked once after a preroll, and again only when the
-  // pipeline says it changed, so that a host's poll costs no query.
+  // The duration as the filters or the pipeline last told it: asked once after a preroll, and again only
+  // when the pipeline says it changed, so that a host's poll costs no query.
   std::optional<REFERENCE_TIME> duration_;
   bool duration_asked_ = false;
   std::atomic<REFERENCE_TIME> origin_{0};

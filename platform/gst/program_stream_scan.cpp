@@ -20,10 +20,10 @@ constexpr std::size_t kLongestPesHeader = 6 + 3 + 255;
 // bytes from the position asked for last.
 class ForwardReader {
  public:
-  explicit ForwardReader(const std::string& path) : file_(path, std::ios::binary) {
+  ForwardReader(const std::string& path, std::uint64_t limit) : file_(path, std::ios::binary) {
     if (!file_.seekg(0, std::ios::end)) return;
     const std::streamoff size = file_.tellg();
-    end_ = size > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(size), kScanLimitBytes) : 0;
+    end_ = size > 0 ? std::min({static_cast<std::uint64_t>(size), kScanLimitBytes, limit}) : 0;
     file_.seekg(0);
   }
 
@@ -269,8 +269,8 @@ bool IsAudio(const ScannedStream& stream) {
   }
 }
 
-ProgramStreamScan ScanProgramStream(const std::string& path) {
-  ForwardReader reader(path);
+ProgramStreamScan ScanProgramStream(const std::string& path, std::uint64_t media_bytes) {
+  ForwardReader reader(path, media_bytes);
   ProgramStreamScan scan;
   std::uint64_t offset = 0;
   while (const std::optional<std::uint64_t> code = NextStartCode(reader, offset)) {

@@ -12,8 +12,10 @@
 
 namespace platform::gst {
 
-// The most of a file a scan reads: a stream that first appears later than this is not found.
-inline constexpr std::uint64_t kScanLimitBytes = 16 * 1024 * 1024;
+// The most of a file a scan reads: a stream that first appears later than this is not found. An open
+// reads well under a megabyte whatever the file's size; this is about eight seconds of a file at 500
+// kbit/s, and at DVD rates about the first two seconds mpegpsdemux finds streams in by itself.
+inline constexpr std::uint64_t kScanLimitBytes = 512 * 1024;
 // How many bytes of each stream's first payload a scan keeps.
 inline constexpr std::size_t kKeptPayloadBytes = 16;
 
@@ -40,9 +42,10 @@ struct ProgramStreamScan {
 
 bool IsAudio(const ScannedStream& stream);
 
-// Reads at most kScanLimitBytes from the start of `path`. A file that cannot be read, or in which no
+// Reads at most kScanLimitBytes from the start of `path`, and none past `media_bytes` (where the media
+// ends before a tail without packs, ProgramStreamLength). A file that cannot be read, or in which no
 // complete packet of an elementary stream follows a pack header, gives an empty scan.
-ProgramStreamScan ScanProgramStream(const std::string& path);
+ProgramStreamScan ScanProgramStream(const std::string& path, std::uint64_t media_bytes = kScanLimitBytes);
 
 // The bytes to put before the file so that mpegpsdemux creates a pad for every audio stream at once: a
 // copy of the first pack header, then for each audio stream one small packet without time stamps that

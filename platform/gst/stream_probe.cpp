@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <map>
 #include <mutex>
+#include <set>
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
+#include "platform/gst/byte_limit.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/plausible_duration.h"
 
 namespace platform::gst {
 
@@ -20,38 +21,21 @@ namespace {
 // Finding the streams takes milliseconds for the files we play; a file that hangs the demultiplexer is
 // given up on.
 constexpr GstClockTime kProbeLimit = 5 * GST_SECOND;
-// Files up to this size are read through to measure their duration: a few milliseconds' work.
-constexpr std::uintmax_t kReadThroughBytes = 32 * 1024 * 1024;
-
-// The time stamps seen on one stream.
-struct Span {
-  GstClockTime first = GST_CLOCK_TIME_NONE;
-  GstClockTime end = 0;
-};
 
 struct Probe {
   GstElement* pipeline;
   std::mutex mutex;
   std::condition_variable started;  // a stream showed its first buffer
   std::vector<std::string> pads;    // in the order they appeared
-  std::map<std::string, Span> spans;
+  std::set<std::string> flowing;    // the streams that showed a buffer
 };
 
-// The sink's streaming thread: where each stream's data starts and ends, from the buffers' stamps.
-GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+// The sink's streaming thread: the stream has data.
+GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo*, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
-  const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
   gchar* name = static_cast<gchar*>(g_object_get_data(G_OBJECT(pad), "stream"));
   std::lock_guard lock(probe->mutex);
-  const bool first = probe->spans.find(name) == probe->spans.end();
-  Span& span = probe->spans[name];
-  if (first) probe->started.notify_all();
-  // Some containers stamp only some of their packets.
-  if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-  const GstClockTime start = GST_BUFFER_PTS(buffer);
-  const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
-  span.first = span.first == GST_CLOCK_TIME_NONE ? start : std::min(span.first, start);
-  span.end = std::max(span.end, start + length);
+  if (probe->flowing.insert(name).second) probe->started.notify_all();
   return GST_PAD_PROBE_OK;
 }
 
@@ -130,9 +114,9 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
 bool AwaitFirstBuffers(Probe& probe) {
   std::unique_lock lock(probe.mutex);
   const bool started = probe.started.wait_for(
-      lock, std::chrono::seconds(2), [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); });
+      lock, std::chrono::seconds(2), [&] { return !probe.pads.empty() && probe.flowing.size() >= probe.pads.size(); });
   if (!started)
-    vod::diag::Line("probe: " + std::to_string(probe.spans.size()) + " of " + std::to_string(probe.pads.size()) +
+    vod::diag::Line("probe: " + std::to_string(probe.flowing.size()) + " of " + std::to_string(probe.pads.size()) +
                     " streams showed data within 2 s");
   return started;
 }
@@ -149,24 +133,6 @@ std::optional<ProbedStream> StreamOfPad(GstElement* demuxer, const std::string& 
   return ProbedStream{name, std::move(*type), std::move(caps)};
 }
 
-// The file's duration from its streams' own time stamps: from the earliest start to the latest end. The
-// demultiplexer's estimate (from the pack clock) falls short by the last frames' durations, so a file
-// small enough to read through in a moment is read through; a longer one keeps the estimate.
-std::optional<REFERENCE_TIME> MeasuredDuration(Probe& probe, GstBus* bus, bool ended, const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > kReadThroughBytes) return std::nullopt;
-  if (!ended && (!Await(bus, "", ended) || !ended)) return std::nullopt;
-  GstClockTime first = GST_CLOCK_TIME_NONE, end = 0;
-  std::lock_guard lock(probe.mutex);
-  for (const auto& [name, span] : probe.spans) {
-    first = std::min(first, span.first);
-    end = std::max(end, span.end);
-  }
-  if (first == GST_CLOCK_TIME_NONE || end <= first) return std::nullopt;
-  return static_cast<REFERENCE_TIME>((end - first) / 100);
-}
-
 ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
   gst_object_unref(pipeline);
   return result;
@@ -174,20 +140,27 @@ ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
 
 }  // namespace
 
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, bool measure_duration,
-                         const std::vector<std::uint8_t>& announcement) {
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
+                         const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
   GstElement* announcer = announcement.empty() ? nullptr : MakeAnnouncingSource(announcement);
-  if (!source || !demuxer || (!announcement.empty() && !announcer)) {
-    for (GstElement* made : {source, demuxer, announcer})
+  GstElement* limit = media_bytes ? MakeByteLimit() : nullptr;
+  if (!source || !demuxer || (!announcement.empty() && !announcer) || (media_bytes && !limit)) {
+    for (GstElement* made : {source, demuxer, announcer, limit})
       if (made) gst_object_unref(made);
     return result;
   }
   Probe probe{gst_pipeline_new(nullptr), {}, {}, {}, {}};
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
+  if (limit) {
+    SetByteLimit(limit, *media_bytes);
+    gst_bin_add(GST_BIN(probe.pipeline), limit);
+    if (!gst_element_link(source, limit)) return Abandon(probe.pipeline, result);
+    source = limit;
+  }
   if (announcer) {
     gst_bin_add(GST_BIN(probe.pipeline), announcer);
     if (!gst_element_link(source, announcer)) return Abandon(probe.pipeline, result);
@@ -209,9 +182,7 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, b
       for (const std::string& name : probe.pads)
         if (std::optional<ProbedStream> stream = StreamOfPad(demuxer, name)) result.streams.push_back(*stream);
     }
-    // A parser may not have seen enough frames yet to estimate; then it too is read through.
-    if (measure_duration || estimate <= 0) result.duration = MeasuredDuration(probe, bus, ended, path);
-    if (!result.duration && estimate > 0) result.duration = estimate / 100;
+    result.duration = PlausibleDuration(estimate / 100, path);
   }
   gst_object_unref(bus);
   gst_element_set_state(probe.pipeline, GST_STATE_NULL);

@@ -29,10 +29,12 @@ struct ProbeResult {
 
 // `demuxer` is an element factory name ("mpegpsdemux", "mpegaudioparse", "wavparse"); nothing is found
 // when the file cannot be read, is not what the demultiplexer takes, or shows no streams within a few
-// seconds. With `measure_duration` (for a demultiplexer whose own estimate falls short), or when there is
-// no estimate yet, a short file is read through for the exact duration.
-// A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, as it does while playing.
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool measure_duration,
-                         const std::vector<std::uint8_t>& announcement = {});
+// seconds. The duration is the demultiplexer's own, when it tells one the file can have
+// (PlausibleDuration); the file is never read through for it.
+// A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, and only its first
+// `media_bytes` are shown (ProgramStreamLength), as while playing.
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer,
+                         const std::vector<std::uint8_t>& announcement = {},
+                         std::optional<std::uint64_t> media_bytes = std::nullopt);
 
 }  // namespace platform::gst

@@ -83,6 +83,8 @@ TEST_P(BadInput, GetsADefinedCodeOrPlaysWhatCanBePlayedAndTheNextFileStillPlays)
   CloseFileRm();
   EXPECT_EQ(platform::LiveObjectCount(), 0u);
 
+  // What the file before left in the capture is not counted as the next file's sound.
+  ForgetCapture();
   ASSERT_EQ(Open("tone.wav"), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3));

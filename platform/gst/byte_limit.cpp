@@ -1,0 +1,135 @@
+#include "platform/gst/byte_limit.h"
+
+#include <algorithm>
+
+namespace platform::gst {
+
+namespace {
+
+struct ByteLimit {
+  GstElement element;
+  GstPad* sink;
+  GstPad* src;
+  guint64 limit;  // under the object lock; G_MAXUINT64: the whole input
+};
+
+struct ByteLimitClass {
+  GstElementClass parent_class;
+};
+
+G_DEFINE_TYPE(ByteLimit, byte_limit, GST_TYPE_ELEMENT)
+
+GstStaticPadTemplate kSinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+GstStaticPadTemplate kSrcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+
+ByteLimit* Self(GstObject* parent) { return reinterpret_cast<ByteLimit*>(parent); }
+
+guint64 LimitOf(ByteLimit* self) {
+  GST_OBJECT_LOCK(self);
+  const guint64 limit = self->limit;
+  GST_OBJECT_UNLOCK(self);
+  return limit;
+}
+
+GstFlowReturn GetRange(GstPad*, GstObject* parent, guint64 offset, guint length, GstBuffer** buffer) {
+  ByteLimit* self = Self(parent);
+  const guint64 limit = LimitOf(self);
+  if (offset != GST_BUFFER_OFFSET_NONE && limit != G_MAXUINT64) {
+    if (offset >= limit) return GST_FLOW_EOS;
+    length = static_cast<guint>(std::min<guint64>(length, limit - offset));
+  }
+  return gst_pad_pull_range(self->sink, offset, length, buffer);
+}
+
+gboolean ActivateSrcMode(GstPad*, GstObject* parent, GstPadMode mode, gboolean active) {
+  if (mode == GST_PAD_MODE_PULL) return gst_pad_activate_mode(Self(parent)->sink, GST_PAD_MODE_PULL, active);
+  return mode == GST_PAD_MODE_PUSH;
+}
+
+// In bytes, the input ends at the limit.
+gboolean SrcQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
+  ByteLimit* self = Self(parent);
+  const auto limit = static_cast<gint64>(std::min<guint64>(LimitOf(self), G_MAXINT64));
+  GstFormat format;
+  gint64 start, end;
+  gboolean seekable;
+  switch (GST_QUERY_TYPE(query)) {
+    case GST_QUERY_SCHEDULING:
+      return gst_pad_peer_query(self->sink, query);
+    case GST_QUERY_DURATION:
+      if (!gst_pad_peer_query(self->sink, query)) return FALSE;
+      gst_query_parse_duration(query, &format, &end);
+      if (format == GST_FORMAT_BYTES && end >= 0) gst_query_set_duration(query, format, std::min(end, limit));
+      return TRUE;
+    case GST_QUERY_SEEKING:
+      if (!gst_pad_peer_query(self->sink, query)) return FALSE;
+      gst_query_parse_seeking(query, &format, &seekable, &start, &end);
+      if (format == GST_FORMAT_BYTES && end >= 0)
+        gst_query_set_seeking(query, format, seekable, start, std::min(end, limit));
+      return TRUE;
+    default:
+      return gst_pad_query_default(pad, parent, query);
+  }
+}
+
+// Pushed, what lies beyond the limit is cut off and the input ends there.
+GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
+  ByteLimit* self = Self(parent);
+  const guint64 limit = LimitOf(self);
+  if (limit == G_MAXUINT64 || !GST_BUFFER_OFFSET_IS_VALID(buffer)) return gst_pad_push(self->src, buffer);
+  const guint64 offset = GST_BUFFER_OFFSET(buffer);
+  if (offset >= limit) {
+    gst_buffer_unref(buffer);
+    return GST_FLOW_EOS;
+  }
+  const gsize size = gst_buffer_get_size(buffer);
+  if (offset + size > limit) {
+    GstBuffer* kept = gst_buffer_copy_region(buffer, GST_BUFFER_COPY_ALL, 0, static_cast<gsize>(limit - offset));
+    gst_buffer_unref(buffer);
+    buffer = kept;
+  }
+  return gst_pad_push(self->src, buffer);
+}
+
+void byte_limit_class_init(ByteLimitClass* klass) {
+  GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
+  gst_element_class_add_static_pad_template(element_class, &kSinkTemplate);
+  gst_element_class_add_static_pad_template(element_class, &kSrcTemplate);
+  gst_element_class_set_static_metadata(element_class, "Byte limit", "Filter",
+                                        "Presents the first bytes of its input only", "vodengine");
+}
+
+void byte_limit_init(ByteLimit* self) {
+  self->limit = G_MAXUINT64;
+  self->sink = gst_pad_new_from_static_template(&kSinkTemplate, "sink");
+  gst_pad_set_chain_function(self->sink, Chain);
+  gst_element_add_pad(GST_ELEMENT(self), self->sink);
+  self->src = gst_pad_new_from_static_template(&kSrcTemplate, "src");
+  gst_pad_set_getrange_function(self->src, GetRange);
+  gst_pad_set_activatemode_function(self->src, ActivateSrcMode);
+  gst_pad_set_query_function(self->src, SrcQuery);
+  gst_element_add_pad(GST_ELEMENT(self), self->src);
+}
+
+// Registered without a plugin, once for the process: the element lives in this process only.
+bool RegisterByteLimit() {
+  static const bool registered = gst_element_register(nullptr, kByteLimitFactory, GST_RANK_NONE, byte_limit_get_type());
+  return registered;
+}
+
+}  // namespace
+
+GstElement* MakeByteLimit() {
+  if (!RegisterByteLimit()) return nullptr;
+  return gst_element_factory_make(kByteLimitFactory, nullptr);
+}
+
+void SetByteLimit(GstElement* element, std::uint64_t bytes) {
+  if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, byte_limit_get_type())) return;
+  auto* self = reinterpret_cast<ByteLimit*>(element);
+  GST_OBJECT_LOCK(self);
+  self->limit = bytes;
+  GST_OBJECT_UNLOCK(self);
+}
+
+}  // namespace platform::gst

@@ -1,0 +1,90 @@
+// The element that shows a demultiplexer a file's first bytes only: pulled, it gives no byte past its
+// limit and says the input ends there; pushed, it cuts what lies beyond.
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gst/byte_limit.h"
+
+namespace gsttest {
+namespace {
+
+constexpr guint64 kLimit = 5000;
+
+std::string File() { return std::string(VOD_MEDIA_DIR) + "/real/two_tracks.vob"; }
+
+class ByteLimit : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+};
+
+TEST_F(ByteLimit, PulledGivesNoBytePastTheLimitAndEndsThere) {
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* source = gst_element_factory_make("filesrc", nullptr);
+  GstElement* limit = platform::gst::MakeByteLimit();
+  ASSERT_TRUE(source && limit);
+  g_object_set(source, "location", File().c_str(), nullptr);
+  platform::gst::SetByteLimit(limit, kLimit);
+  gst_bin_add_many(GST_BIN(pipeline), source, limit, nullptr);
+  ASSERT_TRUE(gst_element_link(source, limit));
+  // A sink pad of the test's own pulls as a demultiplexer would.
+  GstPad* puller = gst_pad_new("puller", GST_PAD_SINK);
+  GstPad* src = gst_element_get_static_pad(limit, "src");
+  ASSERT_EQ(gst_pad_link(src, puller), GST_PAD_LINK_OK);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+  ASSERT_TRUE(gst_pad_activate_mode(puller, GST_PAD_MODE_PULL, TRUE));
+
+  struct Pull {
+    guint64 offset;
+    guint length;
+    GstFlowReturn flow;
+    gsize got;
+  };
+  for (const Pull& pull : {Pull{0, 4096, GST_FLOW_OK, 4096}, Pull{kLimit - 10, 4096, GST_FLOW_OK, 10},
+                           Pull{kLimit, 4096, GST_FLOW_EOS, 0}, Pull{kLimit + 100000, 16, GST_FLOW_EOS, 0}}) {
+    SCOPED_TRACE(std::to_string(pull.offset) + "+" + std::to_string(pull.length));
+    GstBuffer* buffer = nullptr;
+    EXPECT_EQ(gst_pad_pull_range(puller, pull.offset, pull.length, &buffer), pull.flow);
+    EXPECT_EQ(buffer ? gst_buffer_get_size(buffer) : 0, pull.got);
+    if (buffer) gst_buffer_unref(buffer);
+  }
+  gint64 bytes = 0;
+  EXPECT_TRUE(gst_pad_peer_query_duration(puller, GST_FORMAT_BYTES, &bytes));
+  EXPECT_EQ(bytes, static_cast<gint64>(kLimit));
+
+  gst_pad_activate_mode(puller, GST_PAD_MODE_PULL, FALSE);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_pad_unlink(src, puller);
+  gst_object_unref(src);
+  gst_object_unref(puller);
+  gst_object_unref(pipeline);
+}
+
+TEST_F(ByteLimit, PushedCutsWhatLiesBeyondTheLimit) {
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* source = gst_element_factory_make("filesrc", nullptr);
+  GstElement* queue = gst_element_factory_make("queue", nullptr);
+  GstElement* limit = platform::gst::MakeByteLimit();
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  ASSERT_TRUE(source && queue && limit && sink);
+  g_object_set(source, "location", File().c_str(), "blocksize", 4096, nullptr);
+  g_object_set(sink, "sync", FALSE, nullptr);
+  platform::gst::SetByteLimit(limit, kLimit);
+  gst_bin_add_many(GST_BIN(pipeline), source, queue, limit, sink, nullptr);
+  ASSERT_TRUE(gst_element_link_many(source, queue, limit, sink, nullptr));
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+  gsize received = 0;
+  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
+    received += gst_buffer_get_size(gst_sample_get_buffer(sample));
+    gst_sample_unref(sample);
+  }
+  EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
+  EXPECT_EQ(received, kLimit);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+}
+
+}  // namespace
+}  // namespace gsttest
