@@ -264,7 +264,7 @@ def mpeg_audio_sites(data: bytes) -> list[Site]:
                       Site(at + 4, 4, "id3v2_frame-size", "size", "synchsafe" if major >= 4 else "be")]
             frame = _u(data, at + 4, 4) or 0
             if major >= 4:
-                frame = (frame >> 24 & 0x7F) << 21 | (frame >> 16 & 0x7F) << 14 | (frame >> 8 & 0x7F) << 7 | frame & 0x7F
+                frame = sum((frame >> (8 * k) & 0x7F) << (7 * k) for k in range(4))
             at += 10 + frame
         pos = end
         sites.append(Site(pos, 0, "after_id3v2", "boundary"))
@@ -619,8 +619,10 @@ def family_of(data: bytes, name: str) -> str:
     if data[:3] == b"ID3" or mpeg_audio_frame_length(data[:4]):
         return "mpeg-audio"
     ext = name.rsplit(".", 1)[-1].lower() if "." in name else ""
-    return {"wav": "wav", "avi": "avi", "divx": "avi", "mkv": "matroska", "webm": "matroska", "rm": "realmedia",
-            "rmvb": "realmedia", "wmv": "asf", "asf": "asf", "mp2": "mpeg-audio", "mp3": "mpeg-audio"}.get(ext, "mpeg-ps")
+    by_extension = {"wav": "wav", "avi": "avi", "divx": "avi", "mkv": "matroska", "webm": "matroska",
+                    "rm": "realmedia", "rmvb": "realmedia", "wmv": "asf", "asf": "asf", "mp2": "mpeg-audio",
+                    "mp3": "mpeg-audio"}
+    return by_extension.get(ext, "mpeg-ps")
 
 
 def sites_of(data: bytes, family: str) -> list[Site]:

@@ -15,7 +15,6 @@ from __future__ import annotations
 
 import argparse
 import math
-import os
 import random
 import struct
 import sys
@@ -236,7 +235,7 @@ class Origin:
         if mutant.label == "file":
             return apply_tail(self.data, mutant.operation, mutant.name)
         for site in self.sites:
-            if site.label == mutant.label and site.offset == mutant.offset and mutant.operation in OPERATIONS[site.role]:
+            if (site.label, site.offset) == (mutant.label, mutant.offset) and mutant.operation in OPERATIONS[site.role]:
                 return apply(self.data, site, mutant.operation)
         raise KeyError(f"{mutant.name}: no such structure in {mutant.origin}")
 
@@ -294,7 +293,7 @@ def sample(catalogue: Catalogue, count: int, seed: int) -> list[Mutant]:
     chosen: list[Mutant] = []
     families = sorted(groups)
     cursor = {family: 0 for family in families}
-    while len(chosen) < count and any(groups[f] for f in families):
+    while len(chosen) < count and any(any(kinds.values()) for kinds in groups.values()):
         for family in families:
             keys = [k for k in order[family] if groups[family][k]]
             order[family] = keys
@@ -318,7 +317,8 @@ def main() -> int:
     catalogue = Catalogue(args.media)
     if args.list:
         for origin in catalogue.all_origins():
-            print(f"{origin.family:11} {len(origin.sites):5} sites {len(origin.mutants()):6} mutants  {origin.relative}")
+            print(f"{origin.family:11} {len(origin.sites):5} sites {len(origin.mutants()):6} mutants "
+                  f"{origin.relative}")
         return 0
     mutants = [catalogue.by_name(n) for n in args.only] if args.only else sample(catalogue, args.count, args.seed)
     for mutant in mutants:
