@@ -268,6 +268,11 @@ def _table(title: str, key, outcomes: list[Outcome], limit_kib: int) -> list[str
     return lines
 
 
+def _origin_of(name: str) -> str:
+    """The origin a mutant's name names, with its extension: what its control is named after."""
+    return name.split("~", 1)[0] + Path(name).suffix
+
+
 def report(outcomes: list[Outcome], args: argparse.Namespace) -> str:
     limit = args.memory_limit_mb * 1024
     lines = _table("family", lambda o: o.family, outcomes, limit) + [""]
@@ -277,12 +282,26 @@ def report(outcomes: list[Outcome], args: argparse.Namespace) -> str:
                  f"{sum(1 for o in outcomes if o.hang)} hangs, {sum(1 for o in outcomes if o.slow)} with slow calls, "
                  f"{sum(1 for o in outcomes if o.undocumented)} with undocumented answers; host peak memory "
                  f"{max((o.peak_kib for o in outcomes), default=0) / 1024:.0f} MB at most")
-    # A class of failure: the same failure from the same structure and mutation of the same family.
+    # What an origin does unchanged, its mutants inherit: those failures are counted with the origin's.
+    controls = {_origin_of(o.name): set(o.failures(limit)) for o in outcomes if o.operation == "none"}
+    inherited = lambda o: controls.get(_origin_of(o.name), set()) if o.operation != "none" else set()  # noqa: E731
+    own = {o.name: [f for f in o.failures(limit) if f not in inherited(o)] for o in failing}
+    by_family = collections.defaultdict(collections.Counter)
     classes = collections.defaultdict(list)
     for outcome in failing:
-        for failure in outcome.failures(limit):
+        for failure in own[outcome.name]:
+            by_family[failure][outcome.family] += 1
+            # A class: the same failure from the same structure and mutation of the same family.
             classes[(failure, outcome.family, outcome.label, outcome.operation)].append(outcome)
-    if classes:
+    origins = sorted(name for name, failures in controls.items() if failures)
+    if origins:
+        lines.append(f"origins that fail unchanged (their mutants' same failures are not counted below): "
+                     f"{', '.join(origins)}")
+    if by_family:
+        lines += ["", "failures by family (mutants; a failure its origin also shows left out):"]
+        for failure in sorted(by_family, key=lambda f: -sum(by_family[f].values())):
+            counts = ", ".join(f"{family} {n}" for family, n in sorted(by_family[failure].items()))
+            lines.append(f"  {failure:34} {counts}")
         lines += ["", "failing classes (failure, family, structure, mutation: mutants):"]
         for key in sorted(classes, key=lambda k: (-len(classes[k]), k)):
             lines.append(f"  {key[0]:34} {key[1]:10} {key[2]:30} {key[3]:13} {len(classes[key])}")
@@ -292,7 +311,8 @@ def report(outcomes: list[Outcome], args: argparse.Namespace) -> str:
         lines += ["", "failing mutants, each with the command that reproduces it:"]
         for outcome in sorted(failing, key=lambda o: o.name):
             slow = ", ".join(f"{c} {ms} ms" for c, ms in outcome.slow)
-            lines.append(f"  {'; '.join(outcome.failures(limit))}{' (' + slow + ')' if slow else ''}; "
+            also = " (as its origin)" if not own[outcome.name] else ""
+            lines.append(f"  {'; '.join(outcome.failures(limit))}{' (' + slow + ')' if slow else ''}{also}; "
                          f"OpenFileRm = {outcome.opened}; peak {outcome.peak_kib // 1024} MB")
             lines.append(f"    {command} --only {shlex.quote(outcome.name)}")
     return "\n".join(lines)
@@ -316,7 +336,12 @@ def main() -> int:
     parser.add_argument("--keep", type=Path, help="folder the failing mutants' files are kept in")
     parser.add_argument("--work", type=Path, help="folder for the mutants while they play (default: the temp folder)")
     parser.add_argument("--log", action="store_true", help="print the failing mutants' diagnostic tails")
+    parser.add_argument("--report", type=Path, help="print the report of an earlier run's --results file, run nothing")
     args = parser.parse_args()
+    if args.report:
+        outcomes = [Outcome(**json.loads(line)) for line in args.report.read_text().splitlines()]
+        print(report(outcomes, args))
+        return 1 if any(o.failures(args.memory_limit_mb * 1024) for o in outcomes) else 0
     if not (args.build / "mutant_host").exists():
         parser.error(f"{args.build / 'mutant_host'} is not built: cmake --build {args.build} --target mutant_host")
     runner = Runner(args)
