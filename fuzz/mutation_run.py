@@ -21,6 +21,7 @@ import os
 import re
 import selectors
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -79,6 +80,7 @@ class Outcome:
     label: str
     operation: str
     opened: int | None = None
+    length: int | None = None  # what GetMediaLengthRm answered
     crash: str = ""  # the signal, or the exit status, of a host that did not end normally
     hang: str = ""  # the call the watchdog killed the host in
     slow: list = field(default_factory=list)  # [call, ms]
@@ -152,9 +154,7 @@ class Runner:
             if self.args.keep:
                 self.args.keep.mkdir(parents=True, exist_ok=True)
                 path.replace(self.args.keep / mutant.name)
-        for entry in sorted(folder.rglob("*"), reverse=True):
-            entry.rmdir() if entry.is_dir() else entry.unlink()
-        folder.rmdir()
+        shutil.rmtree(folder)
         return outcome
 
     def _play(self, path: Path, folder: Path, errors, outcome: Outcome) -> None:
@@ -220,6 +220,8 @@ class Runner:
             value, micros = int(words[2]), int(words[3])
             if words[1] == "OpenFileRm":
                 outcome.opened = value
+            elif words[1] == "GetMediaLengthRm":
+                outcome.length = value
             if micros > self.args.slow_ms * 1000:
                 outcome.slow.append([words[1], micros // 1000])
             if not self.answers.documented(words[1], value):
@@ -273,6 +275,28 @@ def _origin_of(name: str) -> str:
     return name.split("~", 1)[0] + Path(name).suffix
 
 
+def _far_lengths(outcomes: list[Outcome], command: str) -> list[str]:
+    """Mutants that play with a length far from their origin's: not a failure of the run (a mutated header
+    may claim any length), but where a length comes from a scan rather than a header it shows a fault."""
+    lengths = {_origin_of(o.name): o.length for o in outcomes if o.operation == "none" and o.length}
+    far = collections.defaultdict(list)
+    for o in outcomes:
+        origin = lengths.get(_origin_of(o.name))
+        if o.operation != "none" and origin and o.length is not None and abs(o.length - origin) > 10000 and \
+                not origin / 4 <= o.length <= origin * 4:
+            far[(o.family, o.label, o.operation)].append(o)
+    if not far:
+        return []
+    lines = ["", "lengths far from the origin's (family, structure, mutation: mutants; an example, its length "
+                 "and its origin's, in ms):"]
+    for key in sorted(far, key=lambda k: (-len(far[k]), k)):
+        example = far[key][0]
+        lines.append(f"  {key[0]:10} {key[1]:30} {key[2]:13} {len(far[key])}: {example.length} for "
+                     f"{lengths[_origin_of(example.name)]}")
+        lines.append(f"    {command} --only {shlex.quote(example.name)}")
+    return lines
+
+
 def report(outcomes: list[Outcome], args: argparse.Namespace) -> str:
     limit = args.memory_limit_mb * 1024
     lines = _table("family", lambda o: o.family, outcomes, limit) + [""]
@@ -305,9 +329,10 @@ def report(outcomes: list[Outcome], args: argparse.Namespace) -> str:
         lines += ["", "failing classes (failure, family, structure, mutation: mutants):"]
         for key in sorted(classes, key=lambda k: (-len(classes[k]), k)):
             lines.append(f"  {key[0]:34} {key[1]:10} {key[2]:30} {key[3]:13} {len(classes[key])}")
+    command = (f"python3 fuzz/mutation_run.py --build {shlex.quote(str(args.build))} "
+               f"--media {shlex.quote(str(args.media))}")
+    lines += _far_lengths(outcomes, command)
     if failing:
-        command = (f"python3 fuzz/mutation_run.py --build {shlex.quote(str(args.build))} "
-                   f"--media {shlex.quote(str(args.media))}")
         lines += ["", "failing mutants, each with the command that reproduces it:"]
         for outcome in sorted(failing, key=lambda o: o.name):
             slow = ", ".join(f"{c} {ms} ms" for c, ms in outcome.slow)
