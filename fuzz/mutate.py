@@ -60,7 +60,7 @@ class Mutant:
 
 
 def origin_tag(origin: Path) -> str:
-    """The origin without its extension, folders joined by '+': the name's first part."""
+    """The origin without its extension, folders joined by '+': how a name begins."""
     return "+".join(origin.with_suffix("").parts)
 
 
