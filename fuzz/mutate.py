@@ -22,7 +22,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from media_structure import Site, family_of, sites_of  # noqa: E402
+from media_structure import READERS, Site, family_of, sites_of  # noqa: E402
 
 MIB = 1 << 20
 
@@ -275,12 +275,14 @@ class Catalogue:
         return self.origin(mutant.origin).bytes_of(mutant)
 
 
-def sample(catalogue: Catalogue, count: int, seed: int) -> list[Mutant]:
-    """`count` mutants spread evenly over the families and, within each, over the kinds of mutation
-    (structure and operation), each drawn from its origins by the seed."""
+def sample(catalogue: Catalogue, count: int, seed: int, families: set[str] | None = None) -> list[Mutant]:
+    """`count` mutants spread evenly over the families (all, or those named) and, within each, over the
+    kinds of mutation (structure and operation), each drawn from its origins by the seed."""
     rng = random.Random(seed)
     groups: dict[str, dict[tuple[str, str], list[Mutant]]] = {}
     for origin in catalogue.all_origins():
+        if families and origin.family not in families:
+            continue
         for mutant in origin.mutants():
             groups.setdefault(mutant.family, {}).setdefault((mutant.label, mutant.operation), []).append(mutant)
     order = {}
@@ -311,6 +313,7 @@ def main() -> int:
     parser.add_argument("--count", type=int, default=100)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--only", action="append", default=[], help="a mutant's name; may be repeated")
+    parser.add_argument("--family", action="append", choices=sorted(READERS), help="only this family; may be repeated")
     parser.add_argument("--out", type=Path, help="folder the mutants are written to")
     parser.add_argument("--list", action="store_true", help="print each origin's family and how many sites it has")
     args = parser.parse_args()
@@ -320,7 +323,10 @@ def main() -> int:
             print(f"{origin.family:11} {len(origin.sites):5} sites {len(origin.mutants()):6} mutants "
                   f"{origin.relative}")
         return 0
-    mutants = [catalogue.by_name(n) for n in args.only] if args.only else sample(catalogue, args.count, args.seed)
+    if args.only:
+        mutants = [catalogue.by_name(n) for n in args.only]
+    else:
+        mutants = sample(catalogue, args.count, args.seed, set(args.family or ()))
     for mutant in mutants:
         if args.out:
             args.out.mkdir(parents=True, exist_ok=True)

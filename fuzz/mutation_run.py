@@ -350,6 +350,8 @@ def main() -> int:
     parser.add_argument("--count", type=int, default=100, help="mutants to draw (the controls come on top)")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--only", action="append", default=[], help="a mutant's name; may be repeated")
+    parser.add_argument("--family", action="append", choices=sorted(mutate.READERS),
+                        help="only mutants of this family (mpeg-ps, realmedia, ...); may be repeated")
     parser.add_argument("--no-controls", dest="controls", action="store_false",
                         help="leave out the origins as they are")
     parser.add_argument("--jobs", "-j", type=int, default=4)
@@ -373,9 +375,11 @@ def main() -> int:
     if args.only:
         mutants = [runner.catalogue.by_name(name) for name in args.only]
     else:
-        mutants = mutate.sample(runner.catalogue, args.count, args.seed)
+        families = set(args.family or ())
+        mutants = mutate.sample(runner.catalogue, args.count, args.seed, families)
         if args.controls:
-            mutants = [o.control() for o in runner.catalogue.all_origins()] + mutants
+            controls = [o.control() for o in runner.catalogue.all_origins() if not families or o.family in families]
+            mutants = controls + mutants
     outcomes = runner.run(mutants)
     print(report(outcomes, args))
     if args.log:
