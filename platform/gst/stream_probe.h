@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -32,7 +33,15 @@ struct ProbeResult {
 // seconds. With `measure_duration` (for a demultiplexer whose own estimate falls short), or when there is
 // no estimate yet, a short file is read through for the exact duration.
 // A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, as it does while playing.
+// The probe runs in a media process (media_process.h): a demultiplexer that crashes, runs away or overruns
+// the probe's wall bound on the file finds nothing. Where no helper runs, it runs here.
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool measure_duration,
                          const std::vector<std::uint8_t>& announcement = {});
+// The same probe, in the calling process.
+ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer, bool measure_duration,
+                             const std::vector<std::uint8_t>& announcement = {});
+
+// The media process's side: a request as ProbeStreams writes it, and the answer it reads back.
+std::string AnswerProbe(std::string_view request);
 
 }  // namespace platform::gst

@@ -1,0 +1,17 @@
+// What a media process may do: memory and processor time bounded, no network. A hostile file that takes
+// over its demultiplexer gets no more than the process it runs in.
+#pragma once
+
+#include <string>
+
+namespace platform::gst {
+
+// The memory a media process may map. Playing needs a fraction of it; a demultiplexer that believes a
+// damaged header's sizes asks for more and is refused.
+inline constexpr unsigned long long kMediaMemoryBytes = 1ull << 30;
+
+// Applies the bounds to the calling process, for the rest of its life. Returns what could not be applied
+// ("" when everything was), for the diagnostic channel.
+std::string EnterSandbox(unsigned cpu_seconds);
+
+}  // namespace platform::gst
