@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "os/diagnostics.h"
-#include "platform/gst/announcing_source.h"
 #include "platform/gst/media_control.h"
 #include "platform/gst/media_sandbox.h"
 #include "platform/gst/wire.h"
@@ -179,16 +179,18 @@ std::optional<MediaEnvelope> Unseal(std::string_view message) {
                        static_cast<unsigned>(*cpu_seconds), std::move(*request)};
 }
 
-int RunMediaHelper(int argc, char** argv, MediaHandler (*handler_for)(MediaRequest)) {
+int RunMediaHelper(int argc, char** argv, void (*prepare)(), MediaHandler (*handler_for)(MediaRequest)) {
   if (argc != 2) return 2;
   if (!TiedTo(static_cast<pid_t>(std::atol(argv[1])))) return 1;
   // Nothing the host had open but the control socket and the standard streams.
   ::syscall(SYS_close_range, control::kHelperDescriptor + 1, ~0u, 0);
   gst_init(nullptr, nullptr);
-  // What every media process makes is made ready once, here.
-  RegisterAnnouncingSource();
+  // What every media process needs is made ready once, here, so that each fork has it.
+  prepare();
   Helper(control::kHelperDescriptor, handler_for).Serve();
-  return 0;
+  // As a media process does, it leaves GStreamer as it is.
+  std::fflush(nullptr);
+  ::_exit(0);
 }
 
 }  // namespace platform::gst

@@ -25,7 +25,8 @@ std::optional<MediaEnvelope> Unseal(std::string_view message);
 // The answer to a request, computed in the media process.
 using MediaHandler = std::string (*)(std::string_view request);
 
-// The helper program: `argv[1]` is the host's process id. Returns the program's exit status.
-int RunMediaHelper(int argc, char** argv, MediaHandler (*handler_for)(MediaRequest));
+// The helper program: `argv[1]` is the host's process id. After GStreamer's initialisation `prepare` makes
+// ready what every media process needs. Returns the program's exit status.
+int RunMediaHelper(int argc, char** argv, void (*prepare)(), MediaHandler (*handler_for)(MediaRequest));
 
 }  // namespace platform::gst

@@ -24,13 +24,6 @@ constexpr unsigned kOurArchitecture = AUDIT_ARCH_X86_64;
 constexpr unsigned kOurArchitecture = AUDIT_ARCH_AARCH64;
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's shadow maps terabytes up front: any bound on mappings would refuse every one.
-constexpr bool kBoundMemory = false;
-#else
-constexpr bool kBoundMemory = true;
-#endif
-
 std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 #ifdef VOD_NETWORK_FILTER
@@ -75,7 +68,7 @@ std::string EnterSandbox(unsigned cpu_seconds) {
     if (failure.empty()) return;
     missing += (missing.empty() ? "" : "; ") + failure;
   };
-  if (kBoundMemory) {
+  if (kMediaMemoryBounded) {
     const rlimit memory{kMediaMemoryBytes, kMediaMemoryBytes};
     if (setrlimit(RLIMIT_AS, &memory) != 0) note(Failed("memory bound"));
   }

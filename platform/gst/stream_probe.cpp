@@ -279,6 +279,16 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, b
   return result ? std::move(*result) : ProbeResult{};
 }
 
+void PrepareProbes() {
+  RegisterAnnouncingSource();
+  // The demultiplexers of the installation's splitters and sources (demultiplexers.cpp, card_splitter.cpp)
+  // and what every probe puts around them. Making one loads its plugin and initialises its class.
+  for (const char* factory : {"filesrc", "fakesink", "queue", "mpegpsdemux", "mpegaudioparse", "wavparse", "avidemux",
+                              "rmdemux", "asfdemux", "matroskademux"}) {
+    if (GstElement* made = gst_element_factory_make(factory, nullptr)) gst_object_unref(made);
+  }
+}
+
 std::string AnswerProbe(std::string_view message) {
   const std::optional<ProbeRequest> request = DecodeRequest(message);
   if (!request) return Encode(ProbeResult{});

@@ -41,6 +41,8 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool meas
 ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer, bool measure_duration,
                              const std::vector<std::uint8_t>& announcement = {});
 
+// Loads and initialises what every probe makes, so that a media process forked afterwards finds it ready.
+void PrepareProbes();
 // The media process's side: a request as ProbeStreams writes it, and the answer it reads back.
 std::string AnswerProbe(std::string_view request);
 
