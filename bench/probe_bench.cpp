@@ -17,7 +17,8 @@ struct File {
   const char* demuxer;
 };
 
-const File kFiles[] = {{"real/tone.wav", "wavparse"}, {"real/clip.avi", "avidemux"}, {"real/one_track.mkv", "matroskademux"}};
+const File kFiles[] = {
+    {"real/tone.wav", "wavparse"}, {"real/clip.avi", "avidemux"}, {"real/one_track.mkv", "matroskademux"}};
 
 template <bool kInMediaProcess>
 void BM_Probe(benchmark::State& state) {

@@ -15,4 +15,6 @@ platform::gst::MediaHandler HandlerFor(platform::gst::MediaRequest kind) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::gst::RunMediaHelper(argc, argv, platform::gst::PrepareProbes, HandlerFor); }
+int main(int argc, char** argv) {
+  return platform::gst::RunMediaHelper(argc, argv, platform::gst::PrepareProbes, HandlerFor);
+}
