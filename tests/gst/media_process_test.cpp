@@ -30,6 +30,8 @@
 #include "playback_fixture.h"
 #include "vodengine.h"
 
+extern char** environ;
+
 namespace gsttest {
 namespace {
 
@@ -109,7 +111,9 @@ class MediaProcesses : public Playback {
  protected:
   void SetUp() override {
     Playback::SetUp();
-    log_path_ = capture_path_.substr(0, capture_path_.size() - 4) + ".log";
+    // A log of each test's own: the channel keeps the file it opened for as long as the variable names it.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    log_path_ = capture_path_.substr(0, capture_path_.size() - 4) + "-" + TestNameOf(test->name()) + ".log";
     std::filesystem::remove(log_path_);
     ::setenv("VODENGINE_LOG", log_path_.c_str(), 1);
   }
@@ -229,11 +233,16 @@ class Lifetime : public testing::TestWithParam<Victim> {};
 TEST_P(Lifetime, NoMediaProcessOutlivesItsParents) {
   const std::string vodplay = (std::filesystem::path(VOD_LIBRARY_PATH).parent_path() / "vodplay").string();
   const std::string file = Media("two_tracks.vob");
+  // Made before the fork: the child of a process that may have threads only execs.
+  std::vector<std::string> environment = {"VODENGINE_MEDIA_FAULT=hang", "VODENGINE_PROBE_LIMIT_MS=60000"};
+  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {"vodplay", "--info", "--headless", "--quiet", file.c_str(), nullptr};
   const pid_t host = ::fork();
   if (host == 0) {
-    ::setenv("VODENGINE_MEDIA_FAULT", "hang", 1);
-    ::setenv("VODENGINE_PROBE_LIMIT_MS", "60000", 1);
-    ::execl(vodplay.c_str(), "vodplay", "--info", "--headless", "--quiet", file.c_str(), static_cast<char*>(nullptr));
+    ::execve(vodplay.c_str(), const_cast<char**>(argv), envp.data());
     ::_exit(127);
   }
   ASSERT_GT(host, 0);
