@@ -32,11 +32,15 @@ constexpr const char* kHelperName = "vodengine-media";
 constexpr std::size_t kAnswerLimit = 16 * 1024 * 1024;
 // How long the helper gets to end once its socket closed, before it is killed.
 constexpr int kHelperEndMs = 2000;
+// How long a helper just started gets to initialise GStreamer before its first media process. Not the
+// file's doing, so not charged to the request's bound.
+constexpr std::chrono::seconds kHelperStartBound{5};
 
 struct Helper {
   pid_t pid = 0;
-  int control = -1;  // the host's end
-  int process = -1;  // the helper's pidfd
+  int control = -1;     // the host's end
+  int process = -1;     // the helper's pidfd
+  bool ready = false;   // it has started a media process
 };
 
 Helper& TheHelper() {
@@ -90,19 +94,23 @@ std::string LogTarget() {
 }
 
 // A media process from the helper, which is started when none runs or when the one there went away.
-std::optional<control::Started> StartMediaProcess(wire::Deadline deadline) {
+// `bound` is what the request has left; a helper that has still to initialise gets its own.
+std::optional<control::Started> StartMediaProcess(std::chrono::milliseconds bound) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!StartMediaHelper()) return std::nullopt;
     Helper& helper = TheHelper();
     if (::send(helper.control, &control::kStartMediaProcess, 1, MSG_NOSIGNAL) == 1) {
       pollfd answer{helper.control, POLLIN, 0};
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-      if (::poll(&answer, 1, static_cast<int>(std::max<long>(left.count(), 0))) <= 0) {
+      const auto wait = helper.ready ? bound : std::max<std::chrono::milliseconds>(bound, kHelperStartBound);
+      if (::poll(&answer, 1, static_cast<int>(std::max<long>(wait.count(), 0))) <= 0) {
         vod::diag::Line("media: the helper did not start a media process in time");
         StopMediaHelper();
         return std::nullopt;
       }
-      if (std::optional<control::Started> started = control::ReceiveStarted(helper.control)) return started;
+      if (std::optional<control::Started> started = control::ReceiveStarted(helper.control)) {
+        helper.ready = true;
+        return started;
+      }
     }
     vod::diag::Line("media: the helper went away; starting it again");
     StopMediaHelper();
@@ -166,11 +174,14 @@ void StopMediaHelper() {
 int MediaHelperId() { return TheHelper().pid; }
 
 MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound) {
-  const auto started_at = std::chrono::steady_clock::now();
-  const wire::Deadline deadline = started_at + bound;
   if (!StartMediaHelper()) return {MediaAnswer::Outcome::NoProcess, ""};
-  std::optional<control::Started> process = StartMediaProcess(deadline);
+  const bool helper_ready = TheHelper().ready;
+  auto started_at = std::chrono::steady_clock::now();
+  std::optional<control::Started> process = StartMediaProcess(bound);
   if (!process) return {MediaAnswer::Outcome::Failed, ""};
+  // The bound is the media process's from the moment the helper could make one.
+  if (!helper_ready) started_at = std::chrono::steady_clock::now();
+  const wire::Deadline deadline = started_at + bound;
   MediaAnswer result{MediaAnswer::Outcome::Failed, ""};
   const MediaEnvelope envelope{kind, LogTarget(), Fault(), CpuSecondsFor(bound), std::string(request)};
   const wire::Received received =
