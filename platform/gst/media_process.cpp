@@ -143,10 +143,20 @@ bool StartMediaHelper() {
     ends[1] = moved;
   }
   posix_spawn_file_actions_adddup2(&actions, ends[1], control::kHelperDescriptor);
+  // Whatever the host ignores or blocks, the helper hears of its media processes' ends and of its own.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   const std::string host = std::to_string(::getpid());
   char* arguments[] = {const_cast<char*>(kHelperName), const_cast<char*>(host.c_str()), nullptr};
   pid_t pid = 0;
-  const int failure = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, arguments, environ);
+  const int failure = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, arguments, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
   if (failure != 0) {
