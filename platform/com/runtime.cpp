@@ -79,6 +79,8 @@ void* CoTaskMemAlloc(std::size_t size) { return std::malloc(size); }
 
 void CoTaskMemFree(void* memory) { std::free(memory); }
 
+void CoFreeUnusedLibraries() { platform::com::Classes().FreeUnused(); }
+
 namespace platform::com {
 
 void ClassRegistry::Register(REFCLSID clsid, ClassInfo info) {
@@ -96,7 +98,16 @@ void ClassRegistry::Unregister(REFCLSID clsid) {
                  entries_.end());
 }
 
-void ClassRegistry::Clear() { entries_.clear(); }
+void ClassRegistry::Clear() {
+  entries_.clear();
+  release_unused_ = nullptr;
+}
+
+void ClassRegistry::OnFreeUnused(std::function<void()> release) { release_unused_ = std::move(release); }
+
+void ClassRegistry::FreeUnused() const {
+  if (release_unused_) release_unused_();
+}
 
 const ClassInfo* ClassRegistry::Find(REFCLSID clsid) const {
   for (const Entry& entry : entries_)

@@ -13,6 +13,7 @@ void CoUninitialize();
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
 void* CoTaskMemAlloc(std::size_t size);
 void CoTaskMemFree(void* memory);
+void CoFreeUnusedLibraries();
 
 namespace platform::com {
 
@@ -31,6 +32,10 @@ class ClassRegistry {
   void Unregister(REFCLSID clsid);
   void Clear();
   const ClassInfo* Find(REFCLSID clsid) const;
+  // What CoFreeUnusedLibraries lets go of: what the installation keeps for the graphs it may build
+  // (processes, loaded code) while none is built. Clear forgets it.
+  void OnFreeUnused(std::function<void()> release);
+  void FreeUnused() const;
   // Intermediate classes, highest merit first (registration order among equals).
   std::vector<CLSID> IntermediatesByMerit() const;
 
@@ -40,6 +45,7 @@ class ClassRegistry {
     ClassInfo info;
   };
   std::vector<Entry> entries_;
+  std::function<void()> release_unused_;
 };
 
 ClassRegistry& Classes();

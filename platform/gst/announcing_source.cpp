@@ -260,15 +260,14 @@ void announcing_source_init(AnnouncingSource* self) {
   gst_element_add_pad(GST_ELEMENT(self), self->src);
 }
 
-// Registers the element for the process; once, however often it is called. False when GStreamer refuses.
+}  // namespace
+
 bool RegisterAnnouncingSource() {
   // Registered without a plugin: the element lives in this process only, and no registry file keeps it.
   static const bool registered =
       gst_element_register(nullptr, kAnnouncingSourceFactory, GST_RANK_NONE, announcing_source_get_type());
   return registered;
 }
-
-}  // namespace
 
 GstElement* MakeAnnouncingSource(std::vector<std::uint8_t> announcement) {
   if (!RegisterAnnouncingSource()) return nullptr;

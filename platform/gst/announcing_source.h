@@ -14,6 +14,9 @@ namespace platform::gst {
 
 inline constexpr char kAnnouncingSourceFactory[] = "vodpsannounce";
 
+// Registers the element for the process, once however often it is called; false when GStreamer refuses.
+bool RegisterAnnouncingSource();
+
 // A new element, registered first if need be, that presents `announcement` before its input; nullptr
 // when it cannot be made.
 GstElement* MakeAnnouncingSource(std::vector<std::uint8_t> announcement = {});

@@ -12,6 +12,7 @@
 #include "platform/gst/codecs.h"
 #include "platform/gst/decoder_refusals.h"
 #include "platform/gst/filters.h"
+#include "platform/gst/media_process.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/pipeline_playback.h"
 
@@ -69,6 +70,8 @@ class Gstreamer final : public Installation {
     if (TheOutputs().card) Register(registry, classes::CardFilter, L"CardFilter (emulated)", CreateEmulatedCard);
     Register(registry, classes::IntermediateAudioDecoder, L"Audio Decoder", CreateIntermediateAudioDecoder, true);
     Register(registry, classes::IntermediateVideoDecoder, L"Video Decoder", CreateIntermediateVideoDecoder, true);
+    // The next probe starts the helper again.
+    registry.OnFreeUnused(StopMediaHelper);
   }
 
   vod::os::Services& Os() override { return vod::os::linux_system::SystemServices(); }
@@ -114,13 +117,13 @@ Installation& GstreamerInstallation() {
   static const bool started = [] {
     gst_init(nullptr, nullptr);
     ReadOutputs();
+    // After GStreamer's registry is up to date here, so that the helper only reads it.
+    StartMediaHelper();
     return true;
   }();
   (void)started;
   return installation;
 }
-
-
 
 std::vector<RoleCodings> Gstreamer::DecoderCodings() const {
   struct Role {

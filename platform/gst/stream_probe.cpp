@@ -140,8 +140,8 @@ ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
 
 }  // namespace
 
-ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
-                         const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes) {
+ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factory,
+                             const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);

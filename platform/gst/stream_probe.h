@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -33,8 +34,19 @@ struct ProbeResult {
 // (PlausibleDuration); the file is never read through for it.
 // A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, and only its first
 // `media_bytes` are shown (ProgramStreamLength), as while playing.
+// The probe runs in a media process (media_process.h): a demultiplexer that crashes, runs away or overruns
+// the probe's wall bound on the file finds nothing. Where no helper runs, it runs here.
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer,
                          const std::vector<std::uint8_t>& announcement = {},
                          std::optional<std::uint64_t> media_bytes = std::nullopt);
+// The same probe, in the calling process.
+ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer,
+                             const std::vector<std::uint8_t>& announcement = {},
+                             std::optional<std::uint64_t> media_bytes = std::nullopt);
+
+// Loads and initialises what every probe makes, so that a media process forked afterwards finds it ready.
+void PrepareProbes();
+// The media process's side: a request as ProbeStreams writes it, and the answer it reads back.
+std::string AnswerProbe(std::string_view request);
 
 }  // namespace platform::gst

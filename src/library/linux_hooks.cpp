@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "library/load_hooks.h"
+#include "platform.h"
 #include "platform/start/start_installation.h"
 #include "video/video_win.h"
 
@@ -24,6 +25,8 @@ __attribute__((constructor)) void LoadEngine() {
 __attribute__((destructor)) void UnloadEngine() {
   if (process_exiting) return;
   vod::OnLibraryUnload();
+  // The installation's helper processes go with the library's code.
+  CoFreeUnusedLibraries();
   // Closed while the process goes on: the form's code is about to leave memory with the library.
   vod::DiscardSecondScreen();
 }

@@ -2,9 +2,14 @@
 // the installation it starts by itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "vodengine.h"
 
@@ -76,5 +81,34 @@ TEST_F(SharedLibrary, PlaysAFileOnTheDefaultInstallationAndShutsDown) {
   EXPECT_EQ(state(), VOD_STATE_CLOSED);
   EXPECT_EQ(free_driver(), 0);
 }
+
+#ifdef VOD_HAVE_GSTREAMER
+// This process's children, by name and state (a zombie shows as "Z"), as /proc shows them.
+std::vector<std::string> Children() {
+  std::vector<std::string> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = '?';
+    long parent = 0;
+    std::istringstream(line.substr(close + 2)) >> state >> parent;
+    if (parent == ::getpid()) children.push_back(line.substr(open + 1, close - open - 1) + " " + state);
+  }
+  return children;
+}
+
+// The GStreamer installation's media helper comes with the library and goes with it, reaped.
+TEST_F(SharedLibrary, UnloadingEndsTheMediaHelper) {
+  const std::vector<std::string> loaded = Children();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].substr(0, loaded[0].find(' ')), "vodengine-media");
+  ASSERT_EQ(dlclose(handle_), 0);
+  handle_ = nullptr;
+  EXPECT_EQ(Children(), std::vector<std::string>{});
+}
+#endif
 
 }  // namespace

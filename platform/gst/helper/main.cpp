@@ -1,0 +1,20 @@
+// vodengine-media: the helper that forks the engine's media processes (platform/gst/media_process.h). The
+// host starts it; it is no program to run by hand.
+#include "platform/gst/media_helper.h"
+#include "platform/gst/stream_probe.h"
+
+namespace {
+
+platform::gst::MediaHandler HandlerFor(platform::gst::MediaRequest kind) {
+  switch (kind) {
+    case platform::gst::MediaRequest::Probe:
+      return platform::gst::AnswerProbe;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return platform::gst::RunMediaHelper(argc, argv, platform::gst::PrepareProbes, HandlerFor);
+}

@@ -1,0 +1,32 @@
+// The helper program's side of media processes (media_process.h): it waits for the host's requests and
+// forks one media process for each, which reads its request from its channel, enters the sandbox, runs
+// the request's handler and writes the handler's answer back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/gst/media_process.h"
+
+namespace platform::gst {
+
+// What the host writes on a media process's channel.
+struct MediaEnvelope {
+  MediaRequest kind = MediaRequest::Probe;
+  std::string log_target;  // the host's VODENGINE_LOG, as it is now
+  std::string fault;       // VODENGINE_MEDIA_FAULT
+  unsigned cpu_seconds = 1;
+  std::string request;
+};
+std::string Seal(const MediaEnvelope& envelope);
+std::optional<MediaEnvelope> Unseal(std::string_view message);
+
+// The answer to a request, computed in the media process.
+using MediaHandler = std::string (*)(std::string_view request);
+
+// The helper program: `argv[1]` is the host's process id. After GStreamer's initialisation `prepare` makes
+// ready what every media process needs. Returns the program's exit status.
+int RunMediaHelper(int argc, char** argv, void (*prepare)(), MediaHandler (*handler_for)(MediaRequest));
+
+}  // namespace platform::gst

@@ -1,0 +1,140 @@
+// The probe in a media process: what the host asks, what the media process answers, and how each reads
+// the other's bytes.
+#include <gst/gst.h>
+
+#include <cstring>
+#include <memory>
+
+#include "os/diagnostics.h"
+#include "platform/gst/announcing_source.h"
+#include "platform/gst/media_process.h"
+#include "platform/gst/stream_probe.h"
+#include "platform/gst/wire.h"
+
+namespace platform::gst {
+
+namespace {
+
+struct ProbeRequest {
+  std::string path;
+  std::string demuxer;
+  std::vector<std::uint8_t> announcement;
+  std::optional<std::uint64_t> media_bytes;
+};
+
+std::string Encode(const ProbeRequest& request) {
+  wire::Writer writer;
+  writer.Bytes(request.path);
+  writer.Bytes(request.demuxer);
+  writer.Bytes(request.announcement);
+  writer.Number(request.media_bytes.has_value());
+  writer.Number(request.media_bytes.value_or(0));
+  return writer.Message();
+}
+
+std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
+  wire::Reader reader(message);
+  std::optional<std::string> path = reader.Bytes(), demuxer = reader.Bytes();
+  const std::optional<std::string> announcement = reader.Bytes();
+  const std::optional<std::uint64_t> limited = reader.Number(), media_bytes = reader.Number();
+  if (!reader.Done()) return std::nullopt;
+  return ProbeRequest{std::move(*path), std::move(*demuxer),
+                      std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
+                      *limited ? media_bytes : std::nullopt};
+}
+
+std::string_view BytesOf(const GUID& guid) {
+  return std::string_view(reinterpret_cast<const char*>(&guid), sizeof guid);
+}
+
+std::optional<GUID> GuidOf(const std::optional<std::string>& bytes) {
+  GUID guid{};
+  if (!bytes || bytes->size() != sizeof guid) return std::nullopt;
+  std::memcpy(&guid, bytes->data(), sizeof guid);
+  return guid;
+}
+
+// The caps travel as GStreamer writes them and are parsed back; the media type as its fields.
+std::string Encode(const ProbeResult& result) {
+  wire::Writer writer;
+  writer.Number(result.duration.has_value());
+  writer.Number(static_cast<std::uint64_t>(result.duration.value_or(0)));
+  writer.Number(result.streams.size());
+  for (const ProbedStream& stream : result.streams) {
+    writer.Bytes(stream.pad_name);
+    gchar* caps = stream.caps ? gst_caps_to_string(stream.caps.get()) : nullptr;
+    writer.Bytes(caps ? std::string_view(caps) : std::string_view());
+    g_free(caps);
+    writer.Bytes(BytesOf(stream.type.major));
+    writer.Bytes(BytesOf(stream.type.sub));
+    writer.Bytes(BytesOf(stream.type.format_type));
+    writer.Bytes(stream.type.format);
+  }
+  return writer.Message();
+}
+
+// Nothing for an answer that does not read back whole, as from a media process gone astray.
+std::optional<ProbeResult> DecodeResult(std::string_view message) {
+  wire::Reader reader(message);
+  ProbeResult result;
+  const std::optional<std::uint64_t> has_duration = reader.Number(), duration = reader.Number(),
+                                     count = reader.Number();
+  if (!count) return std::nullopt;
+  if (*has_duration) result.duration = static_cast<REFERENCE_TIME>(*duration);
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    std::optional<std::string> pad = reader.Bytes(), caps = reader.Bytes();
+    const std::optional<GUID> major = GuidOf(reader.Bytes()), sub = GuidOf(reader.Bytes()),
+                              format_type = GuidOf(reader.Bytes());
+    const std::optional<std::string> format = reader.Bytes();
+    if (!pad || !caps || !major || !sub || !format_type || !format) return std::nullopt;
+    std::shared_ptr<GstCaps> parsed(caps->empty() ? nullptr : gst_caps_from_string(caps->c_str()), [](GstCaps* held) {
+      if (held) gst_caps_unref(held);
+    });
+    if (!caps->empty() && !parsed) return std::nullopt;
+    MediaType type(*major, *sub, *format_type, std::vector<std::uint8_t>(format->begin(), format->end()));
+    result.streams.push_back(ProbedStream{std::move(*pad), std::move(type), std::move(parsed)});
+  }
+  if (!reader.Done()) return std::nullopt;
+  return result;
+}
+
+}  // namespace
+
+ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
+                         const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes) {
+  const std::chrono::milliseconds bound = ProbeWallBound();
+  const MediaAnswer answer = RunInMediaProcess(
+      MediaRequest::Probe, Encode(ProbeRequest{path, demuxer_factory, announcement, media_bytes}), bound);
+  switch (answer.outcome) {
+    case MediaAnswer::Outcome::NoProcess:
+      return ProbeStreamsHere(path, demuxer_factory, announcement, media_bytes);
+    case MediaAnswer::Outcome::Failed:
+      vod::diag::Line("probe: " + std::string(demuxer_factory) + " found nothing in \"" + path +
+                      "\": its media process gave no answer");
+      return {};
+    case MediaAnswer::Outcome::Answered:
+      break;
+  }
+  std::optional<ProbeResult> result = DecodeResult(answer.answer);
+  if (!result) vod::diag::Line("probe: the media process's answer for \"" + path + "\" does not read back");
+  return result ? std::move(*result) : ProbeResult{};
+}
+
+void PrepareProbes() {
+  RegisterAnnouncingSource();
+  // The demultiplexers of the installation's splitters and sources (demultiplexers.cpp, card_splitter.cpp)
+  // and what every probe puts around them. Making one loads its plugin and initialises its class.
+  for (const char* factory : {"filesrc", "fakesink", "queue", "mpegpsdemux", "mpegaudioparse", "wavparse", "avidemux",
+                              "rmdemux", "asfdemux", "matroskademux"}) {
+    if (GstElement* made = gst_element_factory_make(factory, nullptr)) gst_object_unref(made);
+  }
+}
+
+std::string AnswerProbe(std::string_view message) {
+  const std::optional<ProbeRequest> request = DecodeRequest(message);
+  if (!request) return Encode(ProbeResult{});
+  return Encode(
+      ProbeStreamsHere(request->path, request->demuxer.c_str(), request->announcement, request->media_bytes));
+}
+
+}  // namespace platform::gst

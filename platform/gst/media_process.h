@@ -1,0 +1,57 @@
+// Media processes: what GStreamer does with a customer's file at open runs in a process of the engine's
+// own, so that a demultiplexer that crashes, overflows or runs away on a hostile file costs that file, not
+// the host. A helper program (vodengine-media), started with the installation, initialises GStreamer
+// once and then forks one media process per request, bounded in memory and processor time and without
+// network (media_sandbox.h). The host bounds each request's wall time and kills the process when it is
+// overrun; the process's death or overrun is, for the caller, a request that found nothing.
+//
+// The helper is a program of its own, spawned, rather than a fork of the library: a host may have
+// threads when it loads the library, and has GStreamer's streaming threads whenever FreeDriverRm and
+// InitDriverRm start the helper again, and a fork of a threaded process may inherit a lock held by a
+// thread that does not exist in the child. The helper itself forks only while it has one thread.
+//
+// Test-only variables, read at each request:
+//   VODENGINE_PROBE_LIMIT_MS=N     a probe's wall bound instead of kProbeWallBound (for slow builds)
+//   VODENGINE_MEDIA_FAULT=WHAT     the media process misbehaves before it answers: "hang" (waits without
+//                                  end), "allocate" (allocates without end), "network" (tries an Internet
+//                                  socket and says on the diagnostic channel what came of it)
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::gst {
+
+// What a media process is asked to do.
+enum class MediaRequest : std::uint8_t {
+  Probe = 1,  // stream_probe.h
+};
+
+// A probe's wall bound: the open that asked stays within a second, whatever the file.
+inline constexpr std::chrono::milliseconds kProbeWallBound{700};
+std::chrono::milliseconds ProbeWallBound();
+
+// Starts the helper unless it runs; false, said on the diagnostic channel, when it cannot be started.
+bool StartMediaHelper();
+// Kills every media process and the helper and waits for them, so that none is left, not even as a
+// zombie. A later request starts the helper again.
+void StopMediaHelper();
+// The helper's process id, or 0 when none runs.
+int MediaHelperId();
+
+struct MediaAnswer {
+  enum class Outcome {
+    Answered,
+    Failed,     // the media process died, overran its bound or answered garbage: said on the channel
+    NoProcess,  // no helper here to start one: the caller may do the work itself
+  };
+  Outcome outcome;
+  std::string answer;
+};
+
+// Runs `request` in a media process of its own within `bound` of wall time.
+MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound);
+
+}  // namespace platform::gst

@@ -1,0 +1,363 @@
+// The open's probes in media processes: a media process killed, hung or running out of memory costs the
+// file its open (the recipe's code, within the probe's bound, the host's memory untouched) and nothing
+// else; no helper or media process outlives FreeDriverRm or the host; and what a probe finds in a media
+// process is what it finds in the host.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gst/file_types.h"
+#include "platform/gst/installation.h"
+#include "platform/gst/media_process.h"
+#include "platform/gst/media_sandbox.h"
+#include "platform/gst/media_types.h"
+#include "platform/gst/program_stream_length.h"
+#include "platform/gst/program_stream_scan.h"
+#include "platform/gst/stream_probe.h"
+#include "playback_fixture.h"
+#include "vodengine.h"
+
+extern char** environ;
+
+namespace gsttest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A process as /proc shows it.
+struct ProcessEntry {
+  pid_t pid;
+  pid_t parent;
+  char state;  // R, S, D, Z, ...
+  std::string name;
+};
+
+std::optional<ProcessEntry> ProcessOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The name is in parentheses and may hold spaces; the state and the parent follow the last ')'.
+  const std::size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 2));
+  ProcessEntry entry{pid, 0, '?', line.substr(open + 1, close - open - 1)};
+  rest >> entry.state >> entry.parent;
+  return entry;
+}
+
+std::vector<ProcessEntry> ChildrenOf(pid_t parent) {
+  std::vector<ProcessEntry> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::optional<ProcessEntry> process = ProcessOf(std::stoi(name));
+    if (process && process->parent == parent) children.push_back(*process);
+  }
+  return children;
+}
+
+// Gone, or a zombie nobody of ours has to reap (its parent is no process of the test).
+bool Ended(pid_t pid) {
+  const std::optional<ProcessEntry> process = ProcessOf(pid);
+  return !process || process->state == 'Z' || process->state == 'X';
+}
+
+// Waits for `found` to give a process, for at most `limit`.
+template <class Find>
+std::optional<pid_t> AwaitProcess(Find found, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    if (std::optional<pid_t> pid = found()) return pid;
+    std::this_thread::sleep_for(5ms);
+  }
+  return std::nullopt;
+}
+
+// A live media process under the helper that `host` started.
+std::optional<pid_t> MediaProcessOf(pid_t host) {
+  for (const ProcessEntry& helper : ChildrenOf(host)) {
+    if (helper.name != "vodengine-media") continue;
+    for (const ProcessEntry& media : ChildrenOf(helper.pid))
+      if (media.state != 'Z') return media.pid;
+  }
+  return std::nullopt;
+}
+
+std::size_t PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    std::size_t value = 0;
+    if (key == "VmHWM:" && status >> value) return value;
+  }
+  return 0;
+}
+
+// The test-only variables of media_process.h and the diagnostic channel, set for one test.
+class MediaProcesses : public Playback {
+ protected:
+  void SetUp() override {
+    Playback::SetUp();
+    // A log of each test's own: the channel keeps the file it opened for as long as the variable names it.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    log_path_ = capture_path_.substr(0, capture_path_.size() - 4) + "-" + TestNameOf(test->name()) + ".log";
+    std::filesystem::remove(log_path_);
+    ::setenv("VODENGINE_LOG", log_path_.c_str(), 1);
+  }
+  void TearDown() override {
+    for (const char* name : {"VODENGINE_LOG", "VODENGINE_MEDIA_FAULT", "VODENGINE_PROBE_LIMIT_MS"}) ::unsetenv(name);
+    Playback::TearDown();
+    std::filesystem::remove(log_path_);
+  }
+
+  std::string Log() const {
+    std::ifstream file(log_path_);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  // After a refused open the engine still plays the next file.
+  void NextFilePlays() {
+    ::unsetenv("VODENGINE_MEDIA_FAULT");
+    ASSERT_EQ(Open("tone.wav"), 0);
+    PlayFileRm();
+    ASSERT_TRUE(CaptureMore(0.3));
+    EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+  }
+
+  std::string log_path_;
+};
+
+// The recipe's code when the demultiplexer shows no stream: MainConceptDemux's pins are not there.
+constexpr int kNoStreams = -407;
+
+TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOnePlays) {
+  // Only the kill can end this probe soon: it waits without end, and its bound is a minute.
+  ::setenv("VODENGINE_MEDIA_FAULT", "hang", 1);
+  ::setenv("VODENGINE_PROBE_LIMIT_MS", "60000", 1);
+  std::atomic<pid_t> killed{0};
+  std::thread killer([&] {
+    if (std::optional<pid_t> media = AwaitProcess([] { return MediaProcessOf(::getpid()); }, 20s)) {
+      ::kill(*media, SIGKILL);
+      killed = *media;
+    }
+  });
+  const int result = Open("two_tracks.vob");
+  killer.join();
+  ASSERT_NE(killed.load(), 0) << "no media process was seen probing";
+  EXPECT_EQ(result, kNoStreams);
+  EXPECT_NE(Log().find("process " + std::to_string(killed.load()) + " ended without an answer"), std::string::npos)
+      << Log();
+  NextFilePlays();
+}
+
+struct Overrun {
+  const char* fault;
+  const char* bound_ms;  // nullptr: the installation's own
+  const char* said;      // what the diagnostic channel says of it
+};
+
+const Overrun kOverruns[] = {
+    {"hang", nullptr, "overran its bound of "},
+    // The bound is far off: the memory limit has to end it.
+    {"allocate", "60000", "ended without an answer"},
+};
+
+class Overruns : public MediaProcesses, public testing::WithParamInterface<Overrun> {};
+
+TEST_P(Overruns, ARunawayProbeIsRefusedInTimeAndTheHostKeepsItsMemory) {
+  const Overrun& overrun = GetParam();
+  if (overrun.bound_ms && !platform::gst::kMediaMemoryBounded)
+    GTEST_SKIP() << "the address sanitizer's build bounds no media process's memory";
+  // The first open loads what the host keeps for every later one.
+  ASSERT_EQ(Open("two_tracks.vob"), 0);
+  CloseFileRm();
+  const std::size_t peak = PeakResidentKiB();
+  ::setenv("VODENGINE_MEDIA_FAULT", overrun.fault, 1);
+  if (overrun.bound_ms) ::setenv("VODENGINE_PROBE_LIMIT_MS", overrun.bound_ms, 1);
+  EXPECT_EQ(Open("two_tracks.vob"), kNoStreams);
+  EXPECT_NE(Log().find(overrun.said), std::string::npos) << Log();
+  // The runaway's gigabyte stayed in its own process.
+  EXPECT_LT(PeakResidentKiB(), peak + 64 * 1024);
+  NextFilePlays();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Overruns, testing::ValuesIn(kOverruns),
+                         [](const testing::TestParamInfo<Overrun>& info) { return std::string(info.param.fault); });
+
+TEST_F(MediaProcesses, AMediaProcessHasNoNetwork) {
+  ::setenv("VODENGINE_MEDIA_FAULT", "network", 1);
+  EXPECT_EQ(Open("two_tracks.vob"), 0);
+  EXPECT_NE(Log().find("an Internet socket was refused: Address family not supported by protocol; a local one was "
+                       "made"),
+            std::string::npos)
+      << Log();
+}
+
+// Orphans of the helper come to the test process, so that one left running or unreaped shows as its child.
+TEST_F(MediaProcesses, FreeDriverRmLeavesNoHelperNoMediaProcessAndNoZombie) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  ASSERT_EQ(Open("two_tracks.vob"), 0);
+  std::vector<ProcessEntry> before = ChildrenOf(::getpid());
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].name, "vodengine-media");
+  FreeDriverRm();
+  for (const ProcessEntry& left : ChildrenOf(::getpid()))
+    ADD_FAILURE() << "left: " << left.pid << " (" << left.name << ") in state " << left.state;
+  // The next InitDriverRm's first open starts the helper again.
+  ASSERT_EQ(InitDriverRm(), VOD_INIT_SOFT);
+  EXPECT_EQ(Open("two_tracks.vob"), 0);
+  EXPECT_NE(platform::gst::MediaHelperId(), 0);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// vodplay is the host here, caught in a probe that waits without end. Killing the host ends its helper and
+// the media process under it; killing the helper ends the media process, and vodplay goes on to refuse
+// the file.
+enum class Victim { Host, Helper };
+
+class Lifetime : public testing::TestWithParam<Victim> {};
+
+TEST_P(Lifetime, NoMediaProcessOutlivesItsParents) {
+  const std::string vodplay = (std::filesystem::path(VOD_LIBRARY_PATH).parent_path() / "vodplay").string();
+  const std::string file = Media("two_tracks.vob");
+  // Made before the fork: the child of a process that may have threads only execs.
+  std::vector<std::string> environment = {"VODENGINE_MEDIA_FAULT=hang", "VODENGINE_PROBE_LIMIT_MS=60000"};
+  for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const char* argv[] = {"vodplay", "--info", "--headless", "--quiet", file.c_str(), nullptr};
+  const pid_t host = ::fork();
+  if (host == 0) {
+    ::execve(vodplay.c_str(), const_cast<char**>(argv), envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(host, 0);
+  const std::optional<pid_t> media = AwaitProcess([host] { return MediaProcessOf(host); }, 20s);
+  std::optional<pid_t> helper;
+  for (const ProcessEntry& child : ChildrenOf(host))
+    if (child.name == "vodengine-media") helper = child.pid;
+  if (!media || !helper || GetParam() == Victim::Host) ::kill(host, SIGKILL);
+  if (media && helper && GetParam() == Victim::Helper) ::kill(*helper, SIGKILL);
+  if (media && helper) {
+    EXPECT_TRUE(AwaitProcess([&]() -> std::optional<pid_t> { return Ended(*media) ? media : std::nullopt; }, 5s));
+    EXPECT_TRUE(AwaitProcess([&]() -> std::optional<pid_t> { return Ended(*helper) ? helper : std::nullopt; }, 5s));
+  }
+  // The host, when it was spared, ends by itself once its probe found nothing.
+  int status = 0;
+  const bool ended = AwaitProcess([&]() -> std::optional<pid_t> {
+    return ::waitpid(host, &status, WNOHANG) == host ? std::optional<pid_t>(host) : std::nullopt;
+  }, 5s).has_value();
+  if (!ended) {
+    ::kill(host, SIGKILL);
+    ::waitpid(host, &status, 0);
+  }
+  // Whatever failed, nothing the test started stays behind.
+  for (const std::optional<pid_t>& left : {media, helper})
+    if (left && !Ended(*left)) ::kill(*left, SIGKILL);
+  ASSERT_TRUE(media.has_value()) << "vodplay's probe never reached a media process";
+  ASSERT_TRUE(helper.has_value());
+  if (GetParam() == Victim::Helper) {
+    ASSERT_TRUE(ended) << "vodplay still waited for its probe";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "vodplay did not refuse the file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Killed, Lifetime, testing::Values(Victim::Host, Victim::Helper),
+                         [](const testing::TestParamInfo<Victim>& info) {
+                           return std::string(info.param == Victim::Host ? "Host" : "Helper");
+                         });
+
+// The demultiplexer each file's type goes to, as the recipes' splitters and sources choose it.
+struct Probed {
+  GUID type;
+  const char* demuxer;
+};
+
+const Probed kProbed[] = {
+    {platform::gst::subtypes::kMpeg2Program, "mpegpsdemux"},
+    {platform::gst::subtypes::kMpeg1System, "mpegpsdemux"},
+    {platform::gst::subtypes::kMpegAudioStream, "mpegaudioparse"},
+    {platform::gst::subtypes::kWave, "wavparse"},
+    {platform::gst::subtypes::kAvi, "avidemux"},
+    {platform::gst::subtypes::kRealMedia, "rmdemux"},
+    {platform::gst::subtypes::kAsf, "asfdemux"},
+    {platform::gst::subtypes::kMatroska, "matroskademux"},
+};
+
+std::string CapsText(const std::shared_ptr<GstCaps>& caps) {
+  if (!caps) return "(none)";
+  gchar* text = gst_caps_to_string(caps.get());
+  std::string copy = text;
+  g_free(text);
+  return copy;
+}
+
+constexpr REFERENCE_TIME kMillisecond = 10000;
+
+TEST(MediaProcessProbe, FindsWhatTheHostFindsInEveryGeneratedFile) {
+  ::setenv("VODENGINE_HEADLESS", "1", 1);
+  platform::gst::GstreamerInstallation();
+  ASSERT_TRUE(platform::gst::StartMediaHelper());
+  std::size_t with_streams = 0;
+  for (const char* folder : {VOD_MEDIA_DIR, VOD_MEDIA_DIR "/real"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = entry.path().string();
+      GUID type{};
+      if (platform::gst::SniffFile(path, type) != S_OK) continue;
+      for (const Probed& probed : kProbed) {
+        if (!(probed.type == type)) continue;
+        SCOPED_TRACE(path);
+        // A program stream is shown with its announcement and without its tail, as its splitters show it.
+        std::vector<std::uint8_t> announcement;
+        std::optional<std::uint64_t> media_bytes;
+        if (probed.demuxer == std::string("mpegpsdemux")) {
+          if (const auto length = platform::gst::MeasureProgramStream(path)) media_bytes = length->media_bytes;
+          announcement = platform::gst::AnnouncementFor(
+              platform::gst::ScanProgramStream(path, media_bytes.value_or(platform::gst::kScanLimitBytes)));
+        }
+        const platform::gst::ProbeResult here =
+            platform::gst::ProbeStreamsHere(path, probed.demuxer, announcement, media_bytes);
+        const platform::gst::ProbeResult there = platform::gst::ProbeStreams(path, probed.demuxer, announcement, media_bytes);
+        // A parser's estimate depends on how many frames it had read when asked, in the host as well, and
+        // moves by microseconds from one probe to the next; the engine counts milliseconds.
+        ASSERT_EQ(there.duration.has_value(), here.duration.has_value());
+        if (here.duration) {
+          EXPECT_NEAR(*there.duration, *here.duration, kMillisecond);
+        }
+        ASSERT_EQ(there.streams.size(), here.streams.size());
+        for (std::size_t i = 0; i < here.streams.size(); ++i) {
+          EXPECT_EQ(there.streams[i].pad_name, here.streams[i].pad_name);
+          EXPECT_TRUE(there.streams[i].type == here.streams[i].type) << here.streams[i].pad_name;
+          EXPECT_EQ(CapsText(there.streams[i].caps), CapsText(here.streams[i].caps));
+          EXPECT_TRUE(there.streams[i].caps && here.streams[i].caps &&
+                      gst_caps_is_equal(there.streams[i].caps.get(), here.streams[i].caps.get()));
+        }
+        with_streams += !here.streams.empty();
+      }
+    }
+  }
+  // The comparison was one of real findings, made through a helper that still runs.
+  EXPECT_GT(with_streams, 0u);
+  EXPECT_NE(platform::gst::MediaHelperId(), 0);
+  platform::gst::StopMediaHelper();
+}
+
+}  // namespace
+}  // namespace gsttest
