@@ -218,10 +218,12 @@ TEST_P(EachSeekableContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
   ASSERT_TRUE(CaptureMore(0.4));
   EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance);
   SetPositionRm(5000);
-  EXPECT_TRUE(PollUntil([] { return std::abs(GetPositionRm() - 5000) < 300; }, 2000)) << GetPositionRm();
+  // Until a seek takes effect the engine answers the position asked, so only the media moving on from
+  // there shows that it did; unsought, the media would not get there within the bound.
+  EXPECT_TRUE(PollUntil([] { return GetPositionRm() > 5100; }, 3000)) << GetPositionRm();
+  // What is captured from the seek on follows it: the sound before it was written before it returned.
   ASSERT_TRUE(CaptureMore(0.6));
   EXPECT_NEAR(RecentFrequency(), 660, kFrequencyTolerance);
-  EXPECT_GE(GetPositionRm(), 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, EachContainer,
