@@ -163,7 +163,7 @@ TEST_P(NoRegularFile, IsRefusedWithALineAndTheMediaPlaysWithoutIt) {
   PlayFileRm();
   ASSERT_TRUE(PollUntil([] { return GetPositionRm() >= 300; }, 10000)) << "the media plays";
   {
-    const Watchdog bound("SetPositionRm", 5000);
+    const Watchdog bound("SetPositionRm", 1000);  // the bound every export keeps
     SetPositionRm(5000);
   }
   if (reader_ >= 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "pace.h"
 #include "platform/start/start_installation.h"
 #include "picture_analysis.h"
 #include "playback_fixture.h"
@@ -83,12 +84,10 @@ TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
 
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3)) << "no sound came out";
-  const auto wall_before = Clock::now();
-  const int position_before = GetPositionRm();
+  const pace::Reading before = pace::Read();
   ASSERT_TRUE(CaptureMore(0.8));
-  const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
-  const int moved = GetPositionRm() - position_before;
-  EXPECT_NEAR(moved / wall_ms, 1.0, 0.1) << "moved " << moved << " ms in " << wall_ms << " ms";
+  const pace::Rate rate = pace::Between(before, pace::Read());
+  EXPECT_TRUE(pace::AllowsRealTime(rate, 0.1)) << rate;
   EXPECT_NEAR(RecentFrequency(), file.heard_hz, kFrequencyTolerance);
 
   int state = 0;
