@@ -283,6 +283,17 @@ TEST_F(RegistryWrite, ALoadLeavesTheRegistryAndNothingElse) {
   EXPECT_EQ(Partials(), std::vector<std::string>{});
 }
 
+// Read as a blocking file, a pipe would hold the load until someone wrote into it.
+TEST_F(RegistryWrite, APipeInPlaceOfTheRegistryDoesNotHoldTheLoad) {
+  MakeFifo(Folder() / "registry");
+  {
+    const Watchdog bound("the library's load", 1000);
+    vod::OnLibraryLoad();
+  }
+  EXPECT_NE(Contents(Folder() / "registry").find("EnableStreamSwitching\t1"), std::string::npos);
+  EXPECT_EQ(Partials(), std::vector<std::string>{});
+}
+
 struct FailedWrite {
   const char* name;
   // Makes the folder refuse the write; false where this process cannot.
