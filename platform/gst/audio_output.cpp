@@ -19,7 +19,7 @@ AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs) {
   AudioOutput output;
   std::vector<const char*> factories;
   if (needs.volume) factories = {"audioconvert", "volume"};
-  if (needs.kept && !outputs.audio_file.empty()) {
+  if (needs.kept && !outputs.audio_file.empty() && CaptureFileUsable(outputs.audio_file, "sound")) {
     output.destination = AudioDestination::kCaptureFile;
     factories.insert(factories.end(), {"audioconvert", "capsfilter", "appsink"});
   } else if (outputs.headless) {

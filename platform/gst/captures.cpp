@@ -3,9 +3,18 @@
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 
+#include "os/diagnostics.h"
 #include "platform/gst/outputs.h"
+#include "platform/os/files.h"
 
 namespace platform::gst {
+
+bool CaptureFileUsable(const std::string& path, const char* what) {
+  const std::string refused = vod::os::linux_files::WhyNotWritable(path);
+  if (refused.empty()) return true;
+  vod::diag::Line(std::string(what) + " capture: refused " + path + ", " + refused + "; playing without it");
+  return false;
+}
 
 void SoundCapture::Attach(GstElement* caps_filter, GstElement* app_sink) {
   GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,

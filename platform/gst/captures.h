@@ -17,6 +17,10 @@
 
 namespace platform::gst {
 
+// Whether `path` may take the capture `what` ("sound", "picture"): a regular file or nothing yet.
+// Anything else is refused at once, on the diagnostic channel, and the media plays without that capture.
+bool CaptureFileUsable(const std::string& path, const char* what);
+
 class SoundCapture {
  public:
   explicit SoundCapture(std::string path) : path_(std::move(path)) {}

@@ -103,10 +103,11 @@ class Gstreamer final : public Installation {
   std::vector<DecoderRefusal> TakeDecoderRefusals() override { return gst::TakeDecoderRefusals(); }
 
  private:
-  // The file's path once it was written: no sound or no window to picture writes none.
+  // The file's path once it was written: no sound or no window to picture writes none, and a path that
+  // names no regular file was refused.
   static std::string Written(const std::string& path) {
     std::error_code error;
-    return !path.empty() && std::filesystem::exists(path, error) ? path : "";
+    return !path.empty() && std::filesystem::is_regular_file(path, error) ? path : "";
   }
 };
 

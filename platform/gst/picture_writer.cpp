@@ -1,10 +1,16 @@
 #include "platform/gst/picture_writer.h"
 
 #include <gst/video/video.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "os/diagnostics.h"
+#include "platform/os/files.h"
 
 namespace platform::gst {
 
@@ -13,6 +19,33 @@ namespace {
 constexpr GstClockTime kEncodeLimit = 5 * GST_SECOND;
 
 int Stride(int width) { return (width * 3 + 3) & ~3; }  // packed RGB rows, as GStreamer lays them out
+
+// Written beside the path and renamed into place, so that a reader meets the whole picture or none;
+// what fails leaves nothing behind and says why.
+bool WriteWhole(const std::string& path, const void* bytes, std::size_t count) {
+  namespace files = vod::os::linux_files;
+  const std::string partial = path + ".partial";
+  std::string why;
+  const int fd = files::CreateForWriting(partial, &why);
+  if (fd < 0) {
+    vod::diag::Line("picture capture: cannot write " + partial + ": " + why);
+    return false;
+  }
+  std::size_t written = 0;
+  bool whole = files::WriteAt(fd, 0, bytes, count, &written, &why);
+  if (::close(fd) != 0 && whole) {
+    whole = false;
+    why = std::strerror(errno);
+  }
+  if (whole && std::rename(partial.c_str(), path.c_str()) != 0) {
+    whole = false;
+    why = std::strerror(errno);
+  }
+  if (whole) return true;
+  ::unlink(partial.c_str());
+  vod::diag::Line("picture capture: " + path + " not written: " + why);
+  return false;
+}
 
 }  // namespace
 
@@ -60,11 +93,7 @@ bool WritePicture(const std::string& path, GstSample* frame, const WindowPicture
   GstMapInfo map;
   GstBuffer* bytes = gst_sample_get_buffer(encoded);
   if (bytes && gst_buffer_map(bytes, &map, GST_MAP_READ)) {
-    const std::string partial = path + ".partial";
-    if (std::FILE* file = std::fopen(partial.c_str(), "wb")) {
-      written = std::fwrite(map.data, 1, map.size, file) == map.size;
-      written = std::fclose(file) == 0 && written && std::rename(partial.c_str(), path.c_str()) == 0;
-    }
+    written = WriteWhole(path, map.data, map.size);
     gst_buffer_unmap(bytes, &map);
   }
   gst_sample_unref(encoded);

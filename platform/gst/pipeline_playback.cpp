@@ -147,9 +147,10 @@ void PipelinePlayback::OnAsyncDone() {
     Seek(position);
     return;  // the seek prerolls again and comes back here
   }
-  if (target_ == State_Running && reached_ != GST_STATE_PLAYING) {
-    changing_ = gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_ASYNC;
-  }
+  // Prerolled, the pipeline goes on to PLAYING without another ASYNC_DONE, even when the call answers
+  // ASYNC because it is on its way there already: that answer marks no change to wait for, or every seek
+  // after it would wait for ever. The state reached tells when it plays.
+  if (target_ == State_Running && reached_ != GST_STATE_PLAYING) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
 }
 
 void PipelinePlayback::Seek(REFERENCE_TIME position) {

@@ -17,7 +17,7 @@ constexpr const char* kFallback = "fakesink";
 VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
   VideoOutput output;
   std::vector<const char*> factories = {"videoconvert"};
-  if (!needs.picture_file.empty()) {
+  if (!needs.picture_file.empty() && CaptureFileUsable(needs.picture_file, "picture")) {
     output.destination = VideoDestination::kPictureFile;
     factories.insert(factories.end(), {"capsfilter", "appsink"});
   } else if (TheOutputs().headless) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -16,17 +15,20 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // From the streaming thread. The file is created (emptied) by the first write.
+  // From the streaming thread. The file is created (emptied) by the first write. A write that fails
+  // (the disk is full, the file too large) ends the capture: the file keeps the whole frames written
+  // before, its header counts them, and the diagnostic channel says why.
   void Write(const void* samples, std::size_t bytes);
 
  private:
-  void WriteHeader();
+  bool WriteHeader(std::string* why);
+  void Stop(const std::string& why);
 
   std::string path_;
   int rate_, channels_;
   std::mutex mutex_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  int fd_ = -1;
+  bool stopped_ = false;
   std::uint32_t data_bytes_ = 0;
 };
 

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -37,6 +37,9 @@ HWND NewHandle(const RECT& client) {
   return handle;
 }
 
+// Far more than the engine's few values: what lies beyond is not the engine's.
+constexpr std::uint64_t kLargestRegistry = 1 << 20;
+
 // The current user's registry: one file under the XDG configuration folder, a line per value
 // ("key<TAB>name<TAB>value"), replaced as a whole on every write, so that a reader never meets half a
 // file. Where no folder can be had, the values last for the process.
@@ -61,9 +64,14 @@ class RegistryStore {
   void Load() {
     const std::string folder = Folder();
     if (folder.empty()) return;
-    std::ifstream file(folder + "/registry");
+    // Read as media files are, so that a pipe or a device in its place cannot stall the library's load.
+    const std::unique_ptr<FileReader> file = linux_files::OpenForReading(folder + "/registry");
+    if (!file) return;
+    std::string text(std::min<std::uint64_t>(file->Size(), kLargestRegistry), '\0');
+    text.resize(file->ReadAt(0, text.data(), text.size()));
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
       const std::size_t first = line.find('\t'), second = line.rfind('\t');
       if (first == std::string::npos || second == first) continue;
       char* end = nullptr;
@@ -81,12 +89,18 @@ class RegistryStore {
     ::mkdir(folder.c_str(), 0700);
     const std::string path = folder + "/registry";
     const std::string partial = path + ".partial." + std::to_string(::getpid());
-    {
-      std::ofstream file(partial, std::ios::trunc);
-      for (const auto& [where, value] : values_) file << where.first << '\t' << where.second << '\t' << value << '\n';
-      if (!file.flush()) return false;
-    }
-    return std::rename(partial.c_str(), path.c_str()) == 0;
+    std::ostringstream text;
+    for (const auto& [where, value] : values_) text << where.first << '\t' << where.second << '\t' << value << '\n';
+    const std::string contents = text.str();
+    std::string why;
+    const int fd = linux_files::CreateForWriting(partial, &why);
+    if (fd < 0) return false;
+    std::size_t written = 0;
+    const bool whole = linux_files::WriteAt(fd, 0, contents.data(), contents.size(), &written, &why);
+    // A write that failed (the disk full, the file too large) leaves the last whole registry and nothing else.
+    if (::close(fd) == 0 && whole && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+    ::unlink(partial.c_str());
+    return false;
   }
 
   std::mutex mutex_;

@@ -22,6 +22,7 @@
 #include "platform/gst/media_types.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
+#include "pace.h"
 #include "picture_analysis.h"
 #include "wav_analysis.h"
 
@@ -135,11 +136,10 @@ TEST_P(EachCardRecipe, PlaysInRealTimeWithTheRoutedTrackAndTheCardsPicture) {
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3)) << "no sound came out";
   // The system clock of modes 3 and 4 and of the AVI card keeps real time as well.
-  const auto wall_before = Clock::now();
-  const int position_before = GetPositionRm();
+  const pace::Reading before = pace::Read();
   ASSERT_TRUE(CaptureMore(0.6));
-  const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
-  EXPECT_NEAR((GetPositionRm() - position_before) / wall_ms, 1.0, 0.1);
+  const pace::Rate rate = pace::Between(before, pace::Read());
+  EXPECT_TRUE(pace::AllowsRealTime(rate, 0.1)) << rate;
   EXPECT_NEAR(RecentFrequency(), c.track0_hz, 8);
   if (c.track1_hz > 0) {
     SelectAudioChannelRm(1);

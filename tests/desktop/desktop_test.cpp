@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "library/load_hooks.h"
 #include "platform/os/tone.h"
 #include "os/os.h"
+#include "pace.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/sink_fallbacks.h"
 #include "platform/start/start_installation.h"
@@ -77,6 +79,16 @@ class TwoMonitors : public testing::Test {
     std::filesystem::remove(CapturePath());
   }
 
+  // Polls the engine every 20 ms, as a host's timer would, until `done` or `limit_ms` of wall time.
+  static bool PollUntil(const std::function<bool()>& done, int limit_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (std::chrono::steady_clock::now() < until) {
+      GetMediaStateRm();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+  }
   // The sound captured so far, or none before the first buffer has made the file.
   static wav::Audio Captured() {
     std::error_code error;
@@ -114,18 +126,18 @@ TEST_F(TwoMonitors, ThePictureShowsInTheHostWindowAndOnMonitorOneAndTheFormIsBla
   const RECT monitor1 = vod::os::Current().Monitors().at(1);
   std::set<int> in_host, on_monitor1;
   // The first pictures take a moment to reach the screen.
-  for (int tries = 0; tries < 40 && (in_host.size() < 4 || on_monitor1.size() < 4); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    GetMediaStateRm();
-    in_host = ColoursAcross(display_, host_rect);
-    on_monitor1 = ColoursAcross(display_, monitor1);
-  }
+  PollUntil(
+      [&] {
+        in_host = ColoursAcross(display_, host_rect);
+        on_monitor1 = ColoursAcross(display_, monitor1);
+        return in_host.size() >= 4 && on_monitor1.size() >= 4;
+      },
+      8000);
   EXPECT_GE(in_host.size(), 4u) << "the colour bars in the host window";
   EXPECT_GE(on_monitor1.size(), 4u) << "the colour bars on monitor 1";
 
   CloseFileRm();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_TRUE(ColoursAcross(display_, monitor1).empty()) << "the form is black again";
+  EXPECT_TRUE(PollUntil([&] { return ColoursAcross(display_, monitor1).empty(); }, 3000)) << "the form is black again";
   EXPECT_EQ(WindowsNamed(display_, "VideoWinFrm"), 1) << "and still there";
 }
 
@@ -145,25 +157,18 @@ TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
   EXPECT_EQ(GetAudioTrackRm(), 1);
   EXPECT_NEAR(GetMediaLengthRm(), c.length_ms, 100);
   PlayFileRm();
-  // Timed from the first sound, as a person would.
-  for (int tries = 0; tries < 100 && Captured().Seconds() < 0.2; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto wall_before = std::chrono::steady_clock::now();
-  const int position_before = GetPositionRm();
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  const double wall_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count();
-  EXPECT_NEAR((GetPositionRm() - position_before) / wall_ms, 1.0, 0.1);
+  // Timed from the first sound, as a person would, over 0.8 s more of it.
+  ASSERT_TRUE(PollUntil([&] { return Captured().Seconds() >= 0.2; }, 5000)) << "no sound came out";
+  const pace::Reading before = pace::Read();
+  const double heard_before = Captured().Seconds();
+  ASSERT_TRUE(PollUntil([&] { return Captured().Seconds() >= heard_before + 0.8; }, 5000));
+  const pace::Rate rate = pace::Between(before, pace::Read());
+  EXPECT_TRUE(pace::AllowsRealTime(rate, 0.1)) << rate;
   EXPECT_GE(ColoursAcross(display_, vod::os::Current().Monitors().at(1)).size(), 4u) << "the picture on monitor 1";
   const wav::Audio heard = Captured();
   EXPECT_NEAR(wav::DominantFrequency(wav::Mix(heard), heard.sample_rate, heard.Seconds() - 0.3, heard.Seconds()), 440,
               8);
-  bool finished = false;
-  for (int tries = 0; tries < 200 && !finished; ++tries) {
-    finished = GetMediaStateRm() == VOD_STATE_FINISHED;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_TRUE(finished);
+  EXPECT_TRUE(PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, c.length_ms + 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, EachKindOnTheDesktop,

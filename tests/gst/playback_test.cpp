@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "pace.h"
 #include "platform/start/start_installation.h"
 #include "picture_analysis.h"
 #include "playback_fixture.h"
@@ -83,12 +84,10 @@ TEST_P(EachFile, OpensWithItsTracksAndLengthAndPlaysInRealTimeToItsLastSecond) {
 
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3)) << "no sound came out";
-  const auto wall_before = Clock::now();
-  const int position_before = GetPositionRm();
+  const pace::Reading before = pace::Read();
   ASSERT_TRUE(CaptureMore(0.8));
-  const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - wall_before).count();
-  const int moved = GetPositionRm() - position_before;
-  EXPECT_NEAR(moved / wall_ms, 1.0, 0.1) << "moved " << moved << " ms in " << wall_ms << " ms";
+  const pace::Rate rate = pace::Between(before, pace::Read());
+  EXPECT_TRUE(pace::AllowsRealTime(rate, 0.1)) << rate;
   EXPECT_NEAR(RecentFrequency(), file.heard_hz, kFrequencyTolerance);
 
   int state = 0;
@@ -218,10 +217,12 @@ TEST_P(EachSeekableContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
   ASSERT_TRUE(CaptureMore(0.4));
   EXPECT_NEAR(RecentFrequency(), 440, kFrequencyTolerance);
   SetPositionRm(5000);
-  EXPECT_TRUE(PollUntil([] { return std::abs(GetPositionRm() - 5000) < 300; }, 2000)) << GetPositionRm();
+  // Until a seek takes effect the engine answers the position asked, so only the media moving on from
+  // there shows that it did; unsought, the media would not get there within the bound.
+  EXPECT_TRUE(PollUntil([] { return GetPositionRm() > 5100; }, 3000)) << GetPositionRm();
+  // What is captured from the seek on follows it: the sound before it was written before it returned.
   ASSERT_TRUE(CaptureMore(0.6));
   EXPECT_NEAR(RecentFrequency(), 660, kFrequencyTolerance);
-  EXPECT_GE(GetPositionRm(), 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, EachContainer,
