@@ -7,7 +7,8 @@
 //   played as far, both writing their sound to a WAV file as the installation's capture does, both asked
 //   for their state and position every 20 ms as a host's timer does;
 // - with --seek, per container, the time from a seek to the middle of a file whose tone changes halfway
-//   to the first 10 ms of the new tone heard (min, median and max of RUNS);
+//   to the first 10 ms of the new tone heard (min, median and max of RUNS), and the same from a switch
+//   between two tracks of a three-track program stream;
 // - with --gap, per media kind, the gap between two songs: from CloseFileRm of one file to the first
 //   sound of the next (OpenFileRm, PlayFileRm), against playbin taken to NULL, given the next URI and set
 //   to PLAYING; each measure in a fresh process, the engine's and playbin's in turn (min, median, max).
@@ -210,13 +211,19 @@ double PlaybinFirstAudio(const std::string& file) {
   return seen ? ms : -1;
 }
 
-// --- seeking to a new tone ---------------------------------------------------------------------------
+// --- from a seek or a track switch to the new tone --------------------------------------------------
 
-// The generated files' tone: 440 Hz for four seconds, then 660 Hz; the seek lands in the second half.
-constexpr double kFirstHz = 440, kSecondHz = 660;
+// Where the sound changes: the halves files' tone is 440 Hz for four seconds, then 660 Hz, and the seek
+// lands in the second half; the three-track files' tracks are 440, 880 and 1320 Hz, and the switch goes
+// from the last stream's tone to the first's.
+struct ToneChange {
+  double from_hz, to_hz;
+};
+constexpr ToneChange kSeek{440, 660};
+constexpr ToneChange kSwitch{1320, 440};
 constexpr int kSeekMs = 5000;
 
-// Waits until half a second of sound came through `take`, so that the seek meets a file playing.
+// Waits until half a second of sound came through `take`, so that the change meets a file playing.
 bool PlayedHalfASecond(const std::function<double()>& take) {
   const auto start = Clock::now();
   double seconds = 0;
@@ -228,9 +235,13 @@ bool PlayedHalfASecond(const std::function<double()>& take) {
   return true;
 }
 
-double EngineSeekToTone(const std::string& file, const std::string& capture) {
+// Milliseconds from `act` to the first 10 ms of the new tone in what the engine plays; `before` runs
+// between the open and the play.
+double EngineToTone(const std::string& file, const std::string& capture, ToneChange change,
+                    const std::function<void()>& before, const std::function<void()>& act) {
   std::filesystem::remove(capture);
   if (OpenFileRm(file.c_str(), 1) != 0) return -1;
+  before();
   PlayFileRm();
   bench::CaptureTail tail(capture);
   auto last_poll = Clock::now();
@@ -247,10 +258,10 @@ double EngineSeekToTone(const std::string& file, const std::string& capture) {
   });
   double ms = -1;
   if (playing) {
-    bench::ToneOnset onset(kFirstHz, kSecondHz);
+    bench::ToneOnset onset(change.from_hz, change.to_hz);
     tail.SkipToEnd();
     const auto start = Clock::now();
-    SetPositionRm(kSeekMs);
+    act();
     while (Ms(Clock::now() - start) < 5000) {
       const std::vector<std::int16_t> samples = tail.Next();
       if (onset.Feed(samples.data(), samples.size(), tail.Rate(), tail.Channels())) {
@@ -265,16 +276,17 @@ double EngineSeekToTone(const std::string& file, const std::string& capture) {
   return ms;
 }
 
-struct SeekWatch {
+struct ToneWatch {
+  explicit ToneWatch(ToneChange change) : onset(change.from_hz, change.to_hz) {}
   std::mutex mutex;
   bool armed = false;
   double seconds = 0;  // of sound taken
-  bench::ToneOnset onset{kFirstHz, kSecondHz};
+  bench::ToneOnset onset;
   Clock::time_point heard;
 };
 
 GstFlowReturn WatchSample(GstAppSink* sink, gpointer data) {
-  auto* watch = static_cast<SeekWatch*>(data);
+  auto* watch = static_cast<ToneWatch*>(data);
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_OK;
   GstAudioInfo info;
@@ -295,9 +307,12 @@ GstFlowReturn WatchSample(GstAppSink* sink, gpointer data) {
   return GST_FLOW_OK;
 }
 
-double PlaybinSeekToTone(const std::string& file) {
-  SeekWatch watch;
+// The same through playbin: `before` runs before it plays, `act` is the change.
+double PlaybinToTone(const std::string& file, ToneChange change, const std::function<void(GstElement*)>& before,
+                     const std::function<void(GstElement*)>& act) {
+  ToneWatch watch(change);
   GstElement* playbin = MakePlaybin(file, WatchSample, &watch);
+  before(playbin);
   gst_element_set_state(playbin, GST_STATE_PLAYING);
   double taken = 0;
   const bool playing = PlayedHalfASecond([&] {
@@ -313,10 +328,7 @@ double PlaybinSeekToTone(const std::string& file) {
       std::lock_guard lock(watch.mutex);
       watch.armed = true;
     }
-    // The engine's seek: flushing and accurate.
-    gst_element_seek_simple(playbin, GST_FORMAT_TIME,
-                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                            kSeekMs * GST_MSECOND);
+    act(playbin);
     while (Ms(Clock::now() - start) < 5000) {
       {
         std::lock_guard lock(watch.mutex);
@@ -331,6 +343,30 @@ double PlaybinSeekToTone(const std::string& file) {
   gst_element_set_state(playbin, GST_STATE_NULL);
   gst_object_unref(playbin);
   return ms;
+}
+
+double EngineSeekToTone(const std::string& file, const std::string& capture) {
+  return EngineToTone(file, capture, kSeek, [] {}, [] { SetPositionRm(kSeekMs); });
+}
+
+// The engine's seek: flushing and accurate.
+double PlaybinSeekToTone(const std::string& file) {
+  return PlaybinToTone(file, kSeek, [](GstElement*) {}, [](GstElement* playbin) {
+    gst_element_seek_simple(playbin, GST_FORMAT_TIME,
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            kSeekMs * GST_MSECOND);
+  });
+}
+
+// Track 0 is the last stream, track 2 the first.
+double EngineSwitchToTone(const std::string& file, const std::string& capture) {
+  return EngineToTone(file, capture, kSwitch, [] { SelectAudioChannelRm(0); }, [] { SelectAudioChannelRm(2); });
+}
+
+// playbin numbers the streams as the file has them.
+double PlaybinSwitchToTone(const std::string& file) {
+  return PlaybinToTone(file, kSwitch, [](GstElement* playbin) { g_object_set(playbin, "current-audio", 2, nullptr); },
+                       [](GstElement* playbin) { g_object_set(playbin, "current-audio", 0, nullptr); });
 }
 
 // --- the gap between two songs ------------------------------------------------------------------------
@@ -402,7 +438,7 @@ Spread SpreadOf(std::vector<double> values) {
 void PrintSpreadTable(const char* what, const std::vector<std::string>& files,
                       const std::function<double(const std::string&)>& engine,
                       const std::function<double(const std::string&)>& playbin, int runs, int& status) {
-  std::printf("%-18s %26s %26s %8s\n", "file", (std::string("engine ") + what + " min/med/max").c_str(),
+  std::printf("%-22s %26s %26s %8s\n", "file", (std::string("engine ") + what + " min/med/max").c_str(),
               (std::string("playbin ") + what + " min/med/max").c_str(), "ratio");
   for (const std::string& name : files) {
     std::vector<double> ours, theirs;
@@ -412,7 +448,7 @@ void PrintSpreadTable(const char* what, const std::vector<std::string>& files,
       theirs.push_back(playbin(name));
     }
     const auto failed = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()) < 0; };
-    std::printf("%-18s", name.c_str());
+    std::printf("%-22s", name.c_str());
     for (const std::vector<double>* side : {&ours, &theirs}) {
       if (failed(*side)) {
         std::printf(" %26s", "failed");
@@ -486,6 +522,10 @@ int main(int argc, char** argv) {
     PrintSpreadTable(
         "seek ms", files, [&](const std::string& name) { return EngineSeekToTone(media + name, capture); },
         [&](const std::string& name) { return PlaybinSeekToTone(media + name); }, runs, status);
+    const std::vector<std::string> tracks = {"long_three_tracks.vob", "long_mixed_tracks.vob"};
+    PrintSpreadTable(
+        "switch ms", tracks, [&](const std::string& name) { return EngineSwitchToTone(media + name, capture); },
+        [&](const std::string& name) { return PlaybinSwitchToTone(media + name); }, runs, status);
     FreeDriverRm();
     std::filesystem::remove(capture);
     return status;

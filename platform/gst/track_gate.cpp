@@ -139,13 +139,9 @@ void Replay(GstPad* pad, const std::shared_ptr<TrackGate::State>& state) {
       GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
       first = false;
     }
-    if (gst_pad_chain(pad, buffer) != GST_FLOW_OK) {
-      // Flushing or stopping: what is held belongs to no stream that plays.
-      std::lock_guard lock(state->mutex);
-      state->Forget();
-      state->replaying = false;
-      return;
-    }
+    // A flush meanwhile refuses it; the flush already took what was held before it, and what is held now
+    // comes after it.
+    gst_pad_chain(pad, buffer);
   }
 }
 
