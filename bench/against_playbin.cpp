@@ -2,12 +2,19 @@
 // same process:
 // - start-up: the time from OpenFileRm to the first audio buffer played, against the time playbin needs
 //   to play its first buffer (medians of RUNS);
-// - with --cpu, the CPU time of playing each file in real time, per second of media played (the engine
-//   stops a second before the end, as the host's poll finds it finished; playbin plays to the end),
-//   both writing their sound to a WAV file as the installation's capture does.
+// - with --cpu, the CPU time of playing each file in real time, per second of media played (medians of
+//   RUNS): the engine until the host's poll finds it finished, short of the end, and playbin until it has
+//   played as far, both writing their sound to a WAV file as the installation's capture does, both asked
+//   for their state and position every 20 ms as a host's timer does;
+// - with --seek, per container, the time from a seek to the middle of a file whose tone changes halfway
+//   to the first 10 ms of the new tone heard (min, median and max of RUNS), and the same from a switch
+//   between two tracks of a three-track program stream;
+// - with --gap, per media kind, the gap between two songs: from CloseFileRm of one file to the first
+//   sound of the next (OpenFileRm, PlayFileRm), against playbin taken to NULL, given the next URI and set
+//   to PLAYING; each measure in a fresh process, the engine's and playbin's in turn (min, median, max).
 // Prints one line per file with both figures and their ratio (engine / playbin).
 //
-// Usage: playbin_bench MEDIA_DIR [RUNS] [--cpu]   (MEDIA_DIR as scripts/gen-media.sh wrote it)
+// Usage: playbin_bench MEDIA_DIR [RUNS] [--cpu|--seek|--gap]   (MEDIA_DIR as scripts/gen-media.sh wrote it)
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
@@ -15,11 +22,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +36,7 @@
 #include <vector>
 
 #include "library/load_hooks.h"
+#include "tone_onset.h"
 #include "platform/gst/wav_writer.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
@@ -43,10 +53,11 @@ double Median(std::vector<double> values) {
 }
 
 // The engine as a host drives it; the installation writes what plays to `capture`, created with the
-// first buffer, which is what the host would hear first.
-double EngineFirstAudio(const std::string& file, const std::string& capture) {
+// first buffer, which is what the host would hear first. Counted from `start`; the file stays open
+// (and playing) unless `close`.
+double EngineFirstAudio(const std::string& file, const std::string& capture, bool close = true,
+                        Clock::time_point start = Clock::now()) {
   std::filesystem::remove(capture);
-  const auto start = Clock::now();
   if (OpenFileRm(file.c_str(), 1) != 0) return -1;
   PlayFileRm();
   std::error_code error;
@@ -56,7 +67,7 @@ double EngineFirstAudio(const std::string& file, const std::string& capture) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   const double ms = Ms(Clock::now() - start);
-  CloseFileRm();
+  if (close) CloseFileRm();
   return ms;
 }
 
@@ -67,19 +78,42 @@ double CpuMs() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
-// CPU milliseconds per second of media, playing the file as a host does until the poll finds it finished.
-double EngineCpu(const std::string& file) {
+struct CpuUse {
+  double ms_per_second = -1;  // CPU milliseconds per second of media played
+  int played_ms = 0;
+};
+
+// Playing the file as a host does until the poll finds it finished.
+CpuUse EngineCpu(const std::string& file) {
   const double cpu = CpuMs();
-  if (OpenFileRm(file.c_str(), 1) != 0) return -1;
+  if (OpenFileRm(file.c_str(), 1) != 0) return {};
   PlayFileRm();
   const auto start = Clock::now();
   while (GetMediaStateRm() != VOD_STATE_FINISHED) {
-    if (Ms(Clock::now() - start) > 30000) return -1;
+    if (Ms(Clock::now() - start) > 30000) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const int played = GetPositionRm();
   CloseFileRm();
-  return played > 0 ? (CpuMs() - cpu) / (played / 1000.0) : -1;
+  return played > 0 ? CpuUse{(CpuMs() - cpu) / (played / 1000.0), played} : CpuUse{};
+}
+
+// A playbin whose sound goes to an appsink with `callback`, in 16-bit samples, and its picture nowhere.
+GstElement* MakePlaybin(const std::string& file, GstFlowReturn (*callback)(GstAppSink*, gpointer), void* data) {
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+  GstElement* audio = gst_element_factory_make("appsink", nullptr);
+  GstElement* video = gst_element_factory_make("fakesink", nullptr);
+  GstCaps* pcm = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved");
+  g_object_set(audio, "sync", TRUE, "caps", pcm, nullptr);
+  gst_caps_unref(pcm);
+  g_object_set(video, "sync", TRUE, nullptr);
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = callback;
+  gst_app_sink_set_callbacks(GST_APP_SINK(audio), &callbacks, data, nullptr);
+  gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+  g_object_set(playbin, "uri", uri, "audio-sink", audio, "video-sink", video, nullptr);
+  g_free(uri);
+  return playbin;
 }
 
 // The installation's capture writes what it plays to a WAV file; playbin's sound goes the same way here.
@@ -104,29 +138,27 @@ GstFlowReturn WriteSample(GstAppSink* sink, gpointer data) {
   return GST_FLOW_OK;
 }
 
-double PlaybinCpu(const std::string& file) {
+// Playing until the position passes `stop_ms` (the engine's own stop, so that both decode as much; the
+// engine finishes a file short of its end) or the end.
+double PlaybinCpu(const std::string& file, int stop_ms) {
   const double cpu = CpuMs();
   std::unique_ptr<platform::gst::WavWriter> writer;
-  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-  GstElement* audio = gst_element_factory_make("appsink", nullptr);
-  GstElement* video = gst_element_factory_make("fakesink", nullptr);
-  GstCaps* pcm = gst_caps_from_string("audio/x-raw,format=S16LE,layout=interleaved");
-  g_object_set(audio, "sync", TRUE, "caps", pcm, nullptr);
-  gst_caps_unref(pcm);
-  GstAppSinkCallbacks callbacks{};
-  callbacks.new_sample = WriteSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(audio), &callbacks, &writer, nullptr);
-  g_object_set(video, "sync", TRUE, nullptr);
-  gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
-  g_object_set(playbin, "uri", uri, "audio-sink", audio, "video-sink", video, nullptr);
-  g_free(uri);
+  GstElement* playbin = MakePlaybin(file, WriteSample, &writer);
   gst_element_set_state(playbin, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(playbin);
-  GstMessage* message = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  // Asked as the engine is: state and position every 20 ms.
+  const auto start = Clock::now();
+  GstMessage* message = nullptr;
   gint64 played = 0;
+  while (!(message = gst_bus_pop_filtered(bus, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) &&
+         Ms(Clock::now() - start) < 30000 && played < stop_ms * GST_MSECOND) {
+    GstState state;
+    gst_element_get_state(playbin, &state, nullptr, 0);
+    gst_element_query_position(playbin, GST_FORMAT_TIME, &played);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   gst_element_query_position(playbin, GST_FORMAT_TIME, &played);
-  const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  const bool ended = (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) || played >= stop_ms * GST_MSECOND;
   if (message) gst_message_unref(message);
   gst_object_unref(bus);
   gst_element_set_state(playbin, GST_STATE_NULL);
@@ -179,36 +211,338 @@ double PlaybinFirstAudio(const std::string& file) {
   return seen ? ms : -1;
 }
 
+// --- from a seek or a track switch to the new tone --------------------------------------------------
+
+// Where the sound changes: the halves files' tone is 440 Hz for four seconds, then 660 Hz, and the seek
+// lands in the second half; the three-track files' tracks are 440, 880 and 1320 Hz, and the switch goes
+// from the last stream's tone to the first's.
+struct ToneChange {
+  double from_hz, to_hz;
+};
+constexpr ToneChange kSeek{440, 660};
+constexpr ToneChange kSwitch{1320, 440};
+constexpr int kSeekMs = 5000;
+
+// Waits until half a second of sound came through `take`, so that the change meets a file playing.
+bool PlayedHalfASecond(const std::function<double()>& take) {
+  const auto start = Clock::now();
+  double seconds = 0;
+  while (seconds < 0.5) {
+    if (Ms(Clock::now() - start) > 5000) return false;
+    seconds += take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Milliseconds from `act` to the first 10 ms of the new tone in what the engine plays; `before` runs
+// between the open and the play.
+double EngineToTone(const std::string& file, const std::string& capture, ToneChange change,
+                    const std::function<void()>& before, const std::function<void()>& act) {
+  std::filesystem::remove(capture);
+  if (OpenFileRm(file.c_str(), 1) != 0) return -1;
+  before();
+  PlayFileRm();
+  bench::CaptureTail tail(capture);
+  auto last_poll = Clock::now();
+  const auto pump = [&] {
+    if (Ms(Clock::now() - last_poll) >= 20) {
+      GetMediaStateRm();
+      last_poll = Clock::now();
+    }
+  };
+  const bool playing = PlayedHalfASecond([&] {
+    pump();
+    const std::vector<std::int16_t> samples = tail.Next();
+    return tail.Rate() ? static_cast<double>(samples.size()) / tail.Channels() / tail.Rate() : 0;
+  });
+  double ms = -1;
+  if (playing) {
+    bench::ToneOnset onset(change.from_hz, change.to_hz);
+    tail.SkipToEnd();
+    const auto start = Clock::now();
+    act();
+    while (Ms(Clock::now() - start) < 5000) {
+      const std::vector<std::int16_t> samples = tail.Next();
+      if (onset.Feed(samples.data(), samples.size(), tail.Rate(), tail.Channels())) {
+        ms = Ms(Clock::now() - start);
+        break;
+      }
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  CloseFileRm();
+  return ms;
+}
+
+struct ToneWatch {
+  explicit ToneWatch(ToneChange change) : onset(change.from_hz, change.to_hz) {}
+  std::mutex mutex;
+  bool armed = false;
+  double seconds = 0;  // of sound taken
+  bench::ToneOnset onset;
+  Clock::time_point heard;
+};
+
+GstFlowReturn WatchSample(GstAppSink* sink, gpointer data) {
+  auto* watch = static_cast<ToneWatch*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(sink);
+  if (!sample) return GST_FLOW_OK;
+  GstAudioInfo info;
+  GstMapInfo map;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  if (gst_audio_info_from_caps(&info, gst_sample_get_caps(sample)) && buffer &&
+      gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    std::lock_guard lock(watch->mutex);
+    const std::size_t count = map.size / 2;
+    watch->seconds += static_cast<double>(count) / GST_AUDIO_INFO_CHANNELS(&info) / GST_AUDIO_INFO_RATE(&info);
+    if (watch->armed && !watch->onset.Heard() &&
+        watch->onset.Feed(reinterpret_cast<const std::int16_t*>(map.data), count, GST_AUDIO_INFO_RATE(&info),
+                          GST_AUDIO_INFO_CHANNELS(&info)))
+      watch->heard = Clock::now();
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+// The same through playbin: `before` runs before it plays, `act` is the change.
+double PlaybinToTone(const std::string& file, ToneChange change, const std::function<void(GstElement*)>& before,
+                     const std::function<void(GstElement*)>& act) {
+  ToneWatch watch(change);
+  GstElement* playbin = MakePlaybin(file, WatchSample, &watch);
+  before(playbin);
+  gst_element_set_state(playbin, GST_STATE_PLAYING);
+  double taken = 0;
+  const bool playing = PlayedHalfASecond([&] {
+    std::lock_guard lock(watch.mutex);
+    const double more = watch.seconds - taken;
+    taken = watch.seconds;
+    return more;
+  });
+  double ms = -1;
+  if (playing) {
+    const auto start = Clock::now();
+    {
+      std::lock_guard lock(watch.mutex);
+      watch.armed = true;
+    }
+    act(playbin);
+    while (Ms(Clock::now() - start) < 5000) {
+      {
+        std::lock_guard lock(watch.mutex);
+        if (watch.onset.Heard()) {
+          ms = Ms(watch.heard - start);
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  gst_element_set_state(playbin, GST_STATE_NULL);
+  gst_object_unref(playbin);
+  return ms;
+}
+
+double EngineSeekToTone(const std::string& file, const std::string& capture) {
+  return EngineToTone(file, capture, kSeek, [] {}, [] { SetPositionRm(kSeekMs); });
+}
+
+// The engine's seek: flushing and accurate.
+double PlaybinSeekToTone(const std::string& file) {
+  return PlaybinToTone(file, kSeek, [](GstElement*) {}, [](GstElement* playbin) {
+    gst_element_seek_simple(playbin, GST_FORMAT_TIME,
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            kSeekMs * GST_MSECOND);
+  });
+}
+
+// Track 0 is the last stream, track 2 the first.
+double EngineSwitchToTone(const std::string& file, const std::string& capture) {
+  return EngineToTone(file, capture, kSwitch, [] { SelectAudioChannelRm(0); }, [] { SelectAudioChannelRm(2); });
+}
+
+// playbin numbers the streams as the file has them.
+double PlaybinSwitchToTone(const std::string& file) {
+  return PlaybinToTone(file, kSwitch, [](GstElement* playbin) { g_object_set(playbin, "current-audio", 2, nullptr); },
+                       [](GstElement* playbin) { g_object_set(playbin, "current-audio", 0, nullptr); });
+}
+
+// --- the gap between two songs ------------------------------------------------------------------------
+
+// A venue's next song: the same file again, so that both players read what the cache holds alike.
+// Prints the milliseconds from closing the song that plays to the next one's first sound.
+int EngineGap(const std::string& file, const std::string& capture) {
+  if (EngineFirstAudio(file, capture, false) < 0) return 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The installation writes the next song's sound to a new file at its first buffer.
+  std::filesystem::remove(capture);
+  const auto start = Clock::now();
+  CloseFileRm();
+  const double ms = EngineFirstAudio(file, capture, true, start);
+  std::printf("%.2f\n", ms);
+  return ms < 0;
+}
+
+int PlaybinGap(const std::string& file) {
+  FirstSample first;
+  GstElement* playbin = MakePlaybin(file, OnSample, &first);
+  const auto wait_first = [&] {
+    std::unique_lock lock(first.mutex);
+    return first.arrived.wait_for(lock, std::chrono::seconds(5), [&] { return first.seen; });
+  };
+  gst_element_set_state(playbin, GST_STATE_PLAYING);
+  bool seen = wait_first();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = Clock::now();
+  gst_element_set_state(playbin, GST_STATE_NULL);
+  {
+    std::lock_guard lock(first.mutex);
+    first.seen = false;
+  }
+  gchar* uri = gst_filename_to_uri(file.c_str(), nullptr);
+  g_object_set(playbin, "uri", uri, nullptr);
+  g_free(uri);
+  gst_element_set_state(playbin, GST_STATE_PLAYING);
+  seen = seen && wait_first();
+  const double ms = Ms(Clock::now() - start);
+  gst_element_set_state(playbin, GST_STATE_NULL);
+  gst_object_unref(playbin);
+  std::printf("%.2f\n", seen ? ms : -1);
+  return !seen;
+}
+
+// One measure in a fresh process: this program run as `--gap-child engine|playbin FILE`.
+double GapInChild(const char* self, const char* who, const std::string& file) {
+  const std::string command = std::string("'") + self + "' --gap-child " + who + " '" + file + "'";
+  std::FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return -1;
+  double ms = -1;
+  if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+  return ::pclose(child) == 0 ? ms : -1;
+}
+
+struct Spread {
+  double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// One line per file: the engine's and playbin's min, median and max of RUNS, in turn. A side with a run
+// that failed shows "failed" (playbin cannot seek a RealMedia file without index); only the engine's
+// failures fail the program.
+void PrintSpreadTable(const char* what, const std::vector<std::string>& files,
+                      const std::function<double(const std::string&)>& engine,
+                      const std::function<double(const std::string&)>& playbin, int runs, int& status) {
+  std::printf("%-22s %26s %26s %8s\n", "file", (std::string("engine ") + what + " min/med/max").c_str(),
+              (std::string("playbin ") + what + " min/med/max").c_str(), "ratio");
+  for (const std::string& name : files) {
+    std::vector<double> ours, theirs;
+    // In turn, so that both meet the same caches and the same load.
+    for (int i = 0; i < runs; ++i) {
+      ours.push_back(engine(name));
+      theirs.push_back(playbin(name));
+    }
+    const auto failed = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()) < 0; };
+    std::printf("%-22s", name.c_str());
+    for (const std::vector<double>* side : {&ours, &theirs}) {
+      if (failed(*side)) {
+        std::printf(" %26s", "failed");
+        continue;
+      }
+      const Spread s = SpreadOf(*side);
+      std::printf(" %8.1f %8.1f %8.1f", s.min, s.median, s.max);
+    }
+    if (!failed(ours) && !failed(theirs)) std::printf(" %8.2f", SpreadOf(ours).median / SpreadOf(theirs).median);
+    std::printf("\n");
+    std::fflush(stdout);
+    if (failed(ours)) status = 1;
+  }
+}
+
+// The engine as the benchmarks drive it: headless, its sound captured to `capture`.
+bool StartEngine(const std::string& capture) {
+  ::setenv("VODENGINE_INSTALLATION", "gst", 1);
+  ::setenv("VODENGINE_HEADLESS", "1", 1);
+  ::setenv("VODENGINE_AUDIO_OUT", capture.c_str(), 1);
+  if (!platform::StartDefaultInstallation()) return false;
+  vod::OnLibraryLoad();
+  InitDriverRm();
+  return true;
+}
+
+std::string CapturePath(const char* what) {
+  return (std::filesystem::temp_directory_path() / (std::string(what) + "-" + std::to_string(::getpid()) + ".wav"))
+      .string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--gap-child") {
+    if (std::string(argv[2]) == "playbin") {
+      gst_init(nullptr, nullptr);
+      return PlaybinGap(argv[3]);
+    }
+    const std::string capture = CapturePath("gap");
+    if (!StartEngine(capture)) return 1;
+    const int status = EngineGap(argv[3], capture);
+    FreeDriverRm();
+    std::filesystem::remove(capture);
+    return status;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MEDIA_DIR [RUNS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MEDIA_DIR [RUNS] [--cpu|--seek|--gap]\n", argv[0]);
     return 2;
   }
   const std::string media = std::string(argv[1]) + "/real/";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
-  const bool cpu = argc > 3 && std::string(argv[3]) == "--cpu";
-  const std::string capture =
-      (std::filesystem::temp_directory_path() / ("first-audio-" + std::to_string(::getpid()) + ".wav")).string();
-  ::setenv("VODENGINE_INSTALLATION", "gst", 1);
-  ::setenv("VODENGINE_HEADLESS", "1", 1);
-  ::setenv("VODENGINE_AUDIO_OUT", capture.c_str(), 1);
-  if (!platform::StartDefaultInstallation()) return 1;
-  vod::OnLibraryLoad();
-  InitDriverRm();
+  const std::string mode = argc > 3 ? argv[3] : "";
+  const std::string capture = CapturePath("first-audio");
+  int status = 0;
 
+  if (mode == "--gap") {
+    // One file of each media kind.
+    const std::vector<std::string> files = {"two_tracks.vob", "one_track.mpg", "videocd.dat", "clip.wmv",
+                                            "clip.avi",       "tone.wav",      "tagged.mp3",  "clip.rm",
+                                            "clip.divx",      "one_track.mkv"};
+    PrintSpreadTable(
+        "gap ms", files, [&](const std::string& name) { return GapInChild(argv[0], "engine", media + name); },
+        [&](const std::string& name) { return GapInChild(argv[0], "playbin", media + name); }, runs, status);
+    return status;
+  }
+
+  if (!StartEngine(capture)) return 1;
+  if (mode == "--seek") {
+    const std::vector<std::string> files = {"halves.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"};
+    PrintSpreadTable(
+        "seek ms", files, [&](const std::string& name) { return EngineSeekToTone(media + name, capture); },
+        [&](const std::string& name) { return PlaybinSeekToTone(media + name); }, runs, status);
+    const std::vector<std::string> tracks = {"long_three_tracks.vob", "long_mixed_tracks.vob"};
+    PrintSpreadTable(
+        "switch ms", tracks, [&](const std::string& name) { return EngineSwitchToTone(media + name, capture); },
+        [&](const std::string& name) { return PlaybinSwitchToTone(media + name); }, runs, status);
+    FreeDriverRm();
+    std::filesystem::remove(capture);
+    return status;
+  }
+
+  const bool cpu = mode == "--cpu";
   const char* const files[] = {
       "one_track.mpg", "two_tracks.vob", "three_tracks.vob", "videocd.dat", "tagged.mp3", "untagged.mp3", "tone.mp2",
       "tone.wav", "clip.avi", "clip.divx", "clip.rm", "clip.wmv", "one_track.mkv",
       // As discs and downloads make them.
       "ac3.vob", "h264_aac.mkv", "vp9_opus.mkv", "h264.avi", "mulaw.wav",
       // Eight seconds each: what opening costs weighs less in the CPU per second.
-      "halves.vob", "long_two_tracks.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"};
-  std::printf("%-18s %12s %12s %8s", "file", "engine ms", "playbin ms", "ratio");
+      "halves.vob", "long_two_tracks.vob", "long_three_tracks.vob", "long_mixed_tracks.vob", "halves.avi",
+      "halves.rm", "halves.wmv", "halves.mkv"};
+  std::printf("%-22s %12s %12s %8s", "file", "engine ms", "playbin ms", "ratio");
   if (cpu) std::printf("   %14s %14s %8s", "engine cpu/s", "playbin cpu/s", "ratio");
   std::printf("\n");
-  int status = 0;
   for (const char* name : files) {
     const std::string path = media + name;
     std::vector<double> engine, playbin;
@@ -218,15 +552,21 @@ int main(int argc, char** argv) {
       playbin.push_back(PlaybinFirstAudio(path));
     }
     if (*std::min_element(engine.begin(), engine.end()) < 0 || *std::min_element(playbin.begin(), playbin.end()) < 0) {
-      std::printf("%-18s no sound within 5 s\n", name);
+      std::printf("%-22s no sound within 5 s\n", name);
       status = 1;
       continue;
     }
     const double e = Median(engine), p = Median(playbin);
-    std::printf("%-18s %12.1f %12.1f %8.2f", name, e, p, e / p);
+    std::printf("%-22s %12.1f %12.1f %8.2f", name, e, p, e / p);
     if (cpu) {
-      const double engine_cpu = EngineCpu(path), playbin_cpu = PlaybinCpu(path);
-      std::printf("   %14.1f %14.1f %8.2f", engine_cpu, playbin_cpu, engine_cpu / playbin_cpu);
+      std::vector<double> engine_cpu, playbin_cpu;
+      for (int i = 0; i < runs; ++i) {
+        const CpuUse ours = EngineCpu(path);
+        engine_cpu.push_back(ours.ms_per_second);
+        playbin_cpu.push_back(PlaybinCpu(path, ours.played_ms));
+      }
+      const double e_cpu = Median(engine_cpu), p_cpu = Median(playbin_cpu);
+      std::printf("   %14.1f %14.1f %8.2f", e_cpu, p_cpu, e_cpu / p_cpu);
     }
     std::printf("\n");
     std::fflush(stdout);

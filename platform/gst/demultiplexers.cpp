@@ -28,6 +28,7 @@
 #include "platform/gst/plausible_duration.h"
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
+#include "platform/gst/real_media_index.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wave_header.h"
 
@@ -61,7 +62,7 @@ struct Kind {
   PinOrder order;
   PinNamer namer;
   bool measures_stamps = false;       // a program stream: its length is measured from its own time stamps
-  bool pushed = false;                // fed through a queue: a demultiplexer that stalls when it pulls and seeks
+  bool indexes_packets = false;       // RealMedia: shown an index of its packets where the file has none
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
@@ -80,10 +81,6 @@ class Demultiplexer final : public GstFilter {
     std::vector<MediaType> accepted;
     for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
     GstElement* front = demuxer_;
-    if (demuxer_ && kind_.pushed) {
-      front = Add("queue");
-      gst_element_link(front, demuxer_);
-    }
     if (demuxer_ && kind_.announces_streams) {
       announcer_ = MakeAnnouncingSource();
       front = announcer_ ? Adopt(announcer_) : nullptr;
@@ -119,7 +116,10 @@ class Demultiplexer final : public GstFilter {
 
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
-    if (pin.Direction() == PINDIR_INPUT && demuxer_ && !streams_added_) AddStreamPins(UpstreamFile(pin));
+    if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
+    const std::string path = UpstreamFile(pin);
+    if (kind_.indexes_packets) ServeRealMediaWithIndex(GhostOf(pin), path);
+    AddStreamPins(path);
   }
 
  private:
@@ -319,7 +319,7 @@ HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) 
                                              .takes = {subtypes::kRealMedia},
                                              .order = PinOrder::AsFound,
                                              .namer = RealMediaPinName,
-                                             .pushed = true});
+                                             .indexes_packets = true});
 }
 
 HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {

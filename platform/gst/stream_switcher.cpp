@@ -1,16 +1,21 @@
 // The audio stream switcher: one input per track ("Input 1" to "Input 8"), "Out" carrying the one
 // enabled through IAMStreamSelect. Each connected input becomes a branch into an input-selector, made
-// to one PCM format so that switching tracks while playing needs no new negotiation downstream.
+// to one PCM format so that switching tracks while playing needs no new negotiation downstream. Only the
+// enabled track is decoded: a gate in front of each other track's decoder holds its data back.
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/gst/codec_filter.h"
 #include "platform/gst/element_chain.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/s16_stereo.h"
 #include "platform/gst/stream_select.h"
+#include "platform/gst/track_gate.h"
 
 namespace platform::gst {
 
@@ -47,6 +52,9 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     if (index < 0 || index >= static_cast<LONG>(streams.size())) return E_INVALIDARG;
     const auto branch = branches_.find(streams[index]);
     if (branch == branches_.end()) return E_FAIL;
+    for (auto& [pin, other] : branches_)
+      if (pin != streams[index]) other.gate->SetHeard(false, std::nullopt);
+    branch->second.gate->SetHeard(true, PlayingAt());
     g_object_set(selector_, "active-pad", branch->second.selector_pad, nullptr);
     enabled_ = index;
     return S_OK;
@@ -74,8 +82,10 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     GstPad* in = gst_element_get_static_pad(branch.elements.front(), "sink");
     Retarget(pin, in);
     gst_object_unref(in);
+    const bool first = Streams().size() == 1;
+    branch.gate = std::make_shared<TrackGate>(EntryOf(pin), first);
     branches_[&pin] = branch;
-    if (Streams().size() == 1) g_object_set(selector_, "active-pad", branch.selector_pad, nullptr);
+    if (first) g_object_set(selector_, "active-pad", branch.selector_pad, nullptr);
   }
 
   void PinDisconnected(BasePin& pin) override {
@@ -93,7 +103,30 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
   struct Branch {
     std::vector<GstElement*> elements;
     GstPad* selector_pad = nullptr;
+    std::shared_ptr<TrackGate> gate;
   };
+
+  // Where a track's data enters before it is decoded: the input of the decoder in front of `input`, or
+  // `input` itself for a track that comes decoded.
+  GstPad* EntryOf(BasePin& input) {
+    IPin* peer = nullptr;
+    if (input.ConnectedTo(&peer) == S_OK && peer) {
+      const Ref<IPin> held = Ref<IPin>::Adopt(peer);
+      if (auto* decoder = dynamic_cast<CodecFilter*>(GstFilterOf(peer)))
+        for (std::size_t i = 0; i < decoder->PinCount(); ++i)
+          if (decoder->PinAt(i)->Direction() == PINDIR_INPUT) return decoder->GhostOf(*decoder->PinAt(i));
+    }
+    return GhostOf(input);
+  }
+
+  // The stream time that plays now, as the sink downstream tells it.
+  std::optional<GstClockTime> PlayingAt() const {
+    GstPad* src = gst_element_get_static_pad(selector_, "src");
+    gint64 position = -1;
+    const bool known = gst_pad_peer_query_position(src, GST_FORMAT_TIME, &position) && position >= 0;
+    gst_object_unref(src);
+    return known ? std::optional<GstClockTime>(position) : std::nullopt;
+  }
 
   GstElement* selector_ = nullptr;
   std::map<const BasePin*, Branch> branches_;

@@ -1,7 +1,9 @@
 // Real files through the exports on the GStreamer installation: what opens, how long it is, how many
 // tracks it has, that it plays in real time to its last second, and what is heard.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "engine/engine_state.h"
 #include "pace.h"
+#include "platform/gst/gst_filter.h"
 #include "platform/start/start_installation.h"
 #include "picture_analysis.h"
 #include "playback_fixture.h"
@@ -165,6 +168,86 @@ TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
   }
 }
 
+// Counts the buffers that reach the decoding element of each track's decoder, by track number.
+class DecoderFeeds {
+ public:
+  explicit DecoderFeeds(int tracks) : counts_(static_cast<std::size_t>(tracks)) {
+    vod::ComPtr<IBaseFilter> found;
+    EXPECT_EQ(vod::EngineState.Graph->FindFilterByName(L"Track Switcher", found.Put()), S_OK);
+    auto* switcher = dynamic_cast<platform::BaseFilter*>(found.Get());
+    if (!switcher) return;
+    for (int track = 0; track < tracks; ++track) {
+      platform::BasePin* input = switcher->PinNamed(L"Input " + std::to_wstring(track + 1));
+      IPin* peer = nullptr;
+      if (!input || input->ConnectedTo(&peer) != S_OK) continue;
+      platform::gst::GstFilter* decoder = platform::gst::GstFilterOf(peer);
+      peer->Release();
+      for (std::size_t i = 0; decoder && i < decoder->PinCount(); ++i) {
+        if (decoder->PinAt(i)->Direction() != PINDIR_INPUT) continue;
+        GstPad* element_sink = gst_ghost_pad_get_target(GST_GHOST_PAD(decoder->GhostOf(*decoder->PinAt(i))));
+        probes_.push_back({element_sink, gst_pad_add_probe(element_sink, GST_PAD_PROBE_TYPE_BUFFER, Count,
+                                                           &counts_[static_cast<std::size_t>(track)], nullptr)});
+      }
+    }
+    EXPECT_EQ(probes_.size(), counts_.size()) << "a decoder in front of every input";
+  }
+  ~DecoderFeeds() {
+    for (const auto& [pad, probe] : probes_) {
+      gst_pad_remove_probe(pad, probe);
+      gst_object_unref(pad);
+    }
+  }
+  std::vector<int> Counts() const {
+    std::vector<int> now;
+    for (const std::atomic<int>& count : counts_) now.push_back(count.load());
+    return now;
+  }
+
+ private:
+  static GstPadProbeReturn Count(GstPad*, GstPadProbeInfo*, gpointer count) {
+    ++*static_cast<std::atomic<int>*>(count);
+    return GST_PAD_PROBE_OK;
+  }
+
+  std::vector<std::atomic<int>> counts_;
+  std::vector<std::pair<GstPad*, gulong>> probes_;
+};
+
+// Only the heard track is decoded; a switch feeds the chosen track's decoder, starves the one left, and
+// the new tone follows within the bound of the test above.
+TEST_F(Playback, OnlyTheHeardTracksDecoderIsFedAndASwitchFeedsTheChosenOne) {
+  struct Case {
+    const char* name;
+    int heard, chosen, never;  // the track heard first, the one switched to, the one never heard
+    double chosen_hz;
+  };
+  for (const Case& c : {Case{"long_three_tracks.vob", 0, 2, 1, 440}, Case{"long_mixed_tracks.vob", 1, 0, 2, 1320}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Open(c.name), 0);
+    ASSERT_EQ(GetAudioTrackRm(), 3);
+    const DecoderFeeds feeds(3);
+    SelectAudioChannelRm(c.heard);
+    PlayFileRm();
+    ASSERT_TRUE(CaptureMore(0.5));
+    const std::vector<int> before = feeds.Counts();
+    EXPECT_GT(before[c.heard], 0) << "the heard track";
+    EXPECT_EQ(before[c.chosen], 0);
+    EXPECT_EQ(before[c.never], 0);
+
+    SelectAudioChannelRm(c.chosen);
+    ASSERT_TRUE(CaptureMore(0.7));
+    EXPECT_NEAR(RecentFrequency(), c.chosen_hz, kFrequencyTolerance) << "track " << c.chosen;
+    const std::vector<int> switched = feeds.Counts();
+    ASSERT_TRUE(PollUntil([&] { return feeds.Counts()[c.chosen] > switched[c.chosen]; }, 3000))
+        << "the chosen track is fed as it plays";
+    const std::vector<int> after = feeds.Counts();
+    EXPECT_EQ(after[c.heard], switched[c.heard]) << "the track left is fed no more";
+    EXPECT_EQ(after[c.never], 0) << "a track never heard is never fed";
+    CloseFileRm();
+    ForgetCapture();
+  }
+}
+
 TEST_F(Playback, ChannelCodesPlayBothChannelsTheLeftOneOrTheRightOne) {
   constexpr double kLeftHz = 440, kRightHz = 1000;
   struct Case {
@@ -191,10 +274,9 @@ TEST_F(Playback, ChannelCodesPlayBothChannelsTheLeftOneOrTheRightOne) {
   }
 }
 
-// The same rules for every container: volume and seeking act on what is heard.
+// The same rules for every container: volume and seeking act on what is heard. The RealMedia file has no
+// index, as ffmpeg writes it: the splitter seeks by one it makes of the file's packets.
 class EachContainer : public Playback, public testing::WithParamInterface<const char*> {};
-// A RealMedia file as ffmpeg writes it cannot be sought by GStreamer's demultiplexer; it goes on playing.
-class EachSeekableContainer : public EachContainer {};
 
 TEST_P(EachContainer, VolumeFiftyLowersTheLevelByThreeDecibels) {
   ASSERT_EQ(Open(GetParam()), 0);
@@ -211,7 +293,7 @@ TEST_P(EachContainer, VolumeFiftyLowersTheLevelByThreeDecibels) {
 }
 
 // The file's tone changes halfway: 440 Hz for its first four seconds, 660 Hz after.
-TEST_P(EachSeekableContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
+TEST_P(EachContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
   ASSERT_EQ(Open(GetParam()), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.4));
@@ -228,17 +310,6 @@ TEST_P(EachSeekableContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
 INSTANTIATE_TEST_SUITE_P(Generated, EachContainer,
                          testing::Values("halves.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"),
                          [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
-INSTANTIATE_TEST_SUITE_P(Generated, EachSeekableContainer,
-                         testing::Values("halves.vob", "halves.avi", "halves.wmv", "halves.mkv"),
-                         [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
-
-TEST_F(Playback, ARealMediaFileThatCannotBeSoughtGoesOnPlaying) {
-  ASSERT_EQ(Open("halves.rm"), 0);
-  PlayFileRm();
-  ASSERT_TRUE(CaptureMore(0.3));
-  SetPositionRm(5000);
-  EXPECT_TRUE(CaptureMore(0.6)) << "the sound goes on";
-}
 
 TEST_F(Playback, StopRewindsAndPlayStartsAgainFromTheBeginning) {
   ASSERT_EQ(Open("halves.vob"), 0);
