@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
@@ -24,6 +25,7 @@
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/program_stream_scan.h"
+#include "platform/gst/realmedia_header.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wave_header.h"
 
@@ -57,9 +59,14 @@ struct Kind {
   PinOrder order;
   PinNamer namer;
   bool estimate_falls_short = false;  // its own duration falls short of the streams' end
-  bool pushed = false;                // fed through a queue: a demultiplexer that stalls when it pulls and seeks
+  bool pushed = false;                // fed through a queue: a demultiplexer that stalls or loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
+  // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
+  // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
+  // without streams when `faulted_shows_no_streams`.
+  std::optional<std::string> (*fault)(const std::string& path) = nullptr;
+  bool faulted_shows_no_streams = false;
 };
 
 class Demultiplexer final : public GstFilter {
@@ -105,6 +112,10 @@ class Demultiplexer final : public GstFilter {
     return nullptr;
   }
 
+  bool AcceptsConnection(const BasePin&, IPin* connector, const MediaType&) const override {
+    return kind_.faulted_shows_no_streams || !Faulted(FileOf(connector));
+  }
+
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
     if (pin.Direction() == PINDIR_INPUT && demuxer_ && !streams_added_) AddStreamPins(UpstreamFile(pin));
@@ -124,15 +135,24 @@ class Demultiplexer final : public GstFilter {
     return S_OK;
   }
 
+  // A file the kind's own check faults never reaches the demultiplexer.
+  bool Faulted(const std::string& path) const {
+    if (!kind_.fault || path.empty()) return false;
+    const std::optional<std::string> fault = kind_.fault(path);
+    if (fault) vod::diag::Line("splitter: " + JournalName() + " refuses \"" + path + "\": " + *fault);
+    return fault.has_value();
+  }
+
   void AddStreamPins(const std::string& path) {
     streams_added_ = true;
+    if (kind_.faulted_shows_no_streams && Faulted(path)) return;
     // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
     std::vector<std::uint8_t> announcement;
     if (announcer_) {
       announcement = AnnouncementFor(ScanProgramStream(path));
       SetAnnouncement(announcer_, announcement);
     }
-    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short, announcement);
+    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short, announcement, kind_.pushed);
     if (kind_.counts_samples)
       if (std::optional<REFERENCE_TIME> counted = WaveFactDuration(path)) found.duration = counted;
     duration_.Set(found.duration);
@@ -265,6 +285,9 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .namer = SplitterPinName});
 }
 
+// Pushed, the parser stops at the end of the data; pulling, it looks for a chunk in any bytes after it
+// and gives up when they are fewer than a chunk's header. A refused connection would leave the sound-only
+// graph playing nothing for ever; a parser without output refuses the file.
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
@@ -274,7 +297,10 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .takes = {subtypes::kWave},
            .order = PinOrder::AsFound,
            .namer = ParserPinName,
-           .counts_samples = true});
+           .pushed = true,
+           .counts_samples = true,
+           .fault = WaveFault,
+           .faulted_shows_no_streams = true});
 }
 
 HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
@@ -296,7 +322,8 @@ HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) 
                                              .takes = {subtypes::kRealMedia},
                                              .order = PinOrder::AsFound,
                                              .namer = RealMediaPinName,
-                                             .pushed = true});
+                                             .pushed = true,
+                                             .fault = RealMediaFault});
 }
 
 HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {

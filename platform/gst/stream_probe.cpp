@@ -32,10 +32,23 @@ struct Span {
 struct Probe {
   GstElement* pipeline;
   std::mutex mutex;
-  std::condition_variable started;  // a stream showed its first buffer
+  std::condition_variable started;  // a stream showed its first buffer, or the probe is over
   std::vector<std::string> pads;    // in the order they appeared
   std::map<std::string, Span> spans;
+  bool over = false;  // the bus carried an error or the end of the stream: no more buffers will come
 };
+
+// The thread that posts an error or the end: a caller waiting for the streams' first buffers hears of it
+// at once. The message still goes to the bus, where the caller reads what it was.
+GstBusSyncReply OnMessage(GstBus*, GstMessage* message, gpointer data) {
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    auto* probe = static_cast<Probe*>(data);
+    std::lock_guard lock(probe->mutex);
+    probe->over = true;
+    probe->started.notify_all();
+  }
+  return GST_BUS_PASS;
+}
 
 // The sink's streaming thread: where each stream's data starts and ends, from the buffers' stamps.
 GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -126,15 +139,20 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
   return false;
 }
 
-// Until every stream has shown where it starts; false when one never does.
-bool AwaitFirstBuffers(Probe& probe) {
+// Until every stream has shown where it starts; false when one never does. The end of the stream before
+// then leaves the streams that were found; an error leaves none.
+bool AwaitFirstBuffers(Probe& probe, GstBus* bus, bool& ended) {
   std::unique_lock lock(probe.mutex);
-  const bool started = probe.started.wait_for(
-      lock, std::chrono::seconds(2), [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); });
-  if (!started)
-    vod::diag::Line("probe: " + std::to_string(probe.spans.size()) + " of " + std::to_string(probe.pads.size()) +
-                    " streams showed data within 2 s");
-  return started;
+  const auto all_started = [&] { return !probe.pads.empty() && probe.spans.size() >= probe.pads.size(); };
+  probe.started.wait_for(lock, std::chrono::seconds(2), [&] { return all_started() || probe.over; });
+  if (all_started()) return true;
+  if (probe.over) {
+    lock.unlock();
+    return Await(bus, "", ended) && ended;
+  }
+  vod::diag::Line("probe: " + std::to_string(probe.spans.size()) + " of " + std::to_string(probe.pads.size()) +
+                  " streams showed data within 2 s");
+  return false;
 }
 
 std::optional<ProbedStream> StreamOfPad(GstElement* demuxer, const std::string& name) {
@@ -175,7 +193,7 @@ ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
 }  // namespace
 
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, bool measure_duration,
-                         const std::vector<std::uint8_t>& announcement) {
+                         const std::vector<std::uint8_t>& announcement, bool pushed) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
@@ -188,6 +206,13 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, b
   Probe probe{gst_pipeline_new(nullptr), {}, {}, {}, {}};
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
+  if (pushed) {
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    if (!queue) return Abandon(probe.pipeline, result);
+    gst_bin_add(GST_BIN(probe.pipeline), queue);
+    if (!gst_element_link(source, queue)) return Abandon(probe.pipeline, result);
+    source = queue;
+  }
   if (announcer) {
     gst_bin_add(GST_BIN(probe.pipeline), announcer);
     if (!gst_element_link(source, announcer)) return Abandon(probe.pipeline, result);
@@ -197,11 +222,12 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, b
   const gulong done = g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(OnNoMorePads), &probe);
   const bool fixed_pads = AttachStaticPads(probe, demuxer);
   GstBus* bus = gst_element_get_bus(probe.pipeline);
+  gst_bus_set_sync_handler(bus, OnMessage, &probe, nullptr);
   bool ended = false;
   // Playing, not prerolled: a stream that starts later than the others must get its turn to appear.
   if (gst_element_link(source, demuxer) &&
       gst_element_set_state(probe.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
-      (fixed_pads || Await(bus, "probed", ended)) && (ended || AwaitFirstBuffers(probe))) {
+      (fixed_pads || Await(bus, "probed", ended)) && (ended || AwaitFirstBuffers(probe, bus, ended))) {
     gint64 estimate = 0;
     if (!gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &estimate)) estimate = 0;
     {
@@ -213,8 +239,9 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory, b
     if (measure_duration || estimate <= 0) result.duration = MeasuredDuration(probe, bus, ended, path);
     if (!result.duration && estimate > 0) result.duration = estimate / 100;
   }
-  gst_object_unref(bus);
   gst_element_set_state(probe.pipeline, GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
   g_signal_handler_disconnect(demuxer, added);
   g_signal_handler_disconnect(demuxer, done);
   gst_object_unref(probe.pipeline);

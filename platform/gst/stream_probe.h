@@ -32,7 +32,9 @@ struct ProbeResult {
 // seconds. With `measure_duration` (for a demultiplexer whose own estimate falls short), or when there is
 // no estimate yet, a short file is read through for the exact duration.
 // A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, as it does while playing.
+// A `pushed` demultiplexer is fed through a queue, as it is while playing, instead of pulling the file.
+// An error or the end of the stream ends the probe at once with what was found by then.
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer, bool measure_duration,
-                         const std::vector<std::uint8_t>& announcement = {});
+                         const std::vector<std::uint8_t>& announcement = {}, bool pushed = false);
 
 }  // namespace platform::gst

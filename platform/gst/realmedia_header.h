@@ -1,0 +1,17 @@
+// The chunks of a RealMedia file, walked before GStreamer's demultiplexer reads any of them. That
+// demultiplexer trusts what it reads: a string length that runs past its chunk crashes it, a header
+// chunk larger than the file stalls it, and a zero average packet size makes it allocate without bound
+// while it pulls the file. A file whose chunks do not fit together is refused instead.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::gst {
+
+// What is wrong with the RealMedia file at `path`, in a few words; nothing when its chunks fit together.
+// The data chunk may run past the end of the file (a file cut short plays what it has), but the packets
+// at its start must each fit in what is there.
+std::optional<std::string> RealMediaFault(const std::string& path);
+
+}  // namespace platform::gst
