@@ -160,6 +160,8 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
         fault = At("a content description whose lengths run past it", at);
       } else if (id == Id("INDX") && !IndexFits(body)) {
         fault = At("an index whose entries run past it", at);
+      } else if (id != Id(".RMF") && id != Id("PROP") && id != Id("MDPR") && id != Id("CONT") && id != Id("INDX")) {
+        fault = At("a chunk of no known kind", at);  // the demultiplexer stalls on one
       }
     }
     at += size;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -61,8 +62,12 @@ void RmFirstPacketOfNoBytes(Bytes& b) {
   const std::size_t length = RmChunk(b, "DATA") + 18 + 2;  // past the data header and the packet's version
   b.at(length) = b.at(length + 1) = 0;
 }
+void RmContentOfNoKnownKind(Bytes& b) { std::memcpy(&b.at(RmChunk(b, "CONT")), "CONX", 4); }
 void RmAveragePacketOfNoBytes(Bytes& b) { PutBe32(b, RmChunk(b, "PROP") + kPropAveragePacket, 0); }
-void RmHeaderAndAPacketsStart(Bytes& b) { b.resize(425); }
+template <std::size_t kBytes>
+void CutTo(Bytes& b) {
+  b.resize(kBytes);
+}
 void RmDurationUnknown(Bytes& b) {
   PutBe32(b, RmChunk(b, "PROP") + kPropDuration, 0xFFFFFFFF);
   for (std::size_t at = RmChunk(b, "MDPR"); std::memcmp(&b.at(at), "MDPR", 4) == 0; at += Be32(b, at + 4))
@@ -88,10 +93,6 @@ void WaveListOf(Bytes& b) {
   PutLe32(b, WaveListSize(b), kSize);
 }
 
-template <std::size_t kBytes>
-void CutTo(Bytes& b) {
-  b.resize(kBytes);
-}
 
 // The channel layout byte of the second AC-3 frame's header: every bit set.
 void Ac3LayoutDamaged(Bytes& b) {
@@ -122,7 +123,10 @@ const Hostile kHostile[] = {
     {"rm_stream_header_smaller_than_its_header", "clip.rm", RmStreamHeaderSmallerThanItsHeader, -406, 0},
     {"rm_first_packet_of_no_bytes", "clip.rm", RmFirstPacketOfNoBytes, -406, 0},
     {"rm_average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, -406, 0},
-    {"rm_unfinished_first_425_bytes", "unfinished.rm", RmHeaderAndAPacketsStart, -406, 0},
+    {"rm_chunk_of_no_known_kind", "clip.rm", RmContentOfNoKnownKind, -406, 0},
+    {"rm_unfinished_first_425_bytes", "unfinished.rm", CutTo<425>, -406, 0},
+    // Cut short in its data, it plays what it has.
+    {"rm_cut_in_its_data", "clip.rm", CutTo<6000>, 0, 0},
     // A length the host cannot be told is no length: it plays, with its length unknown.
     {"rm_duration_unknown", "clip.rm", RmDurationUnknown, 0, 440},
     // Wave: bytes after the data are no chunk; a list too short for its type is refused.
@@ -158,29 +162,35 @@ std::string WriteDamaged(const Hostile& file) {
 class HostileFile : public Playback, public testing::WithParamInterface<Hostile> {
  protected:
   static void TearDownTestSuite() { std::filesystem::remove_all(DamagedDirectory()); }
+
+  // An export's answer, which must come within a second however the file lies.
+  static int Promptly(const char* what, const std::function<int()>& call) {
+    const auto start = Clock::now();
+    const int result = call();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << what;
+    return result;
+  }
 };
 
 TEST_P(HostileFile, IsAnsweredWithinASecondAndPlaysOrIsRefusedAndTheNextFileStillPlays) {
   const Hostile& file = GetParam();
   const std::string path = WriteDamaged(file);
   ASSERT_FALSE(path.empty());
-  const auto start = Clock::now();
-  const int result = OpenFileRm(path.c_str(), VOD_MPEG_CARD_DIRECT);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(result, file.code);
+  EXPECT_EQ(Promptly("OpenFileRm", [&] { return OpenFileRm(path.c_str(), VOD_MPEG_CARD_DIRECT); }), file.code);
   EXPECT_GE(GetMediaLengthRm(), 0);
   if (file.code == 0 && file.tone_hz > 0) {
     if (file.track) SelectAudioChannelRm(file.track);
-    PlayFileRm();
+    Promptly("PlayFileRm", PlayFileRm);
     ASSERT_TRUE(CaptureMore(0.5));
     EXPECT_NEAR(RecentFrequency(), file.tone_hz, 8.0);
   } else if (file.code == 0) {
-    PlayFileRm();
-    EXPECT_TRUE(PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, GetMediaLengthRm() + 3000));
+    Promptly("PlayFileRm", PlayFileRm);
+    EXPECT_TRUE(PollUntil([] { return Promptly("GetMediaStateRm", GetMediaStateRm) == VOD_STATE_FINISHED; },
+                          GetMediaLengthRm() + 3000));
   } else {
     EXPECT_EQ(GetMediaStateRm(), VOD_STATE_CLOSED);
   }
-  CloseFileRm();
+  Promptly("CloseFileRm", CloseFileRm);
   EXPECT_EQ(platform::LiveObjectCount(), 0u);
 
   ForgetCapture();
