@@ -59,7 +59,7 @@ struct Kind {
   PinOrder order;
   PinNamer namer;
   bool estimate_falls_short = false;  // its own duration falls short of the streams' end
-  bool pushed = false;                // fed through a queue: a demultiplexer that stalls or loses its place when it pulls
+  bool pushed = false;                // fed through a queue: one that stalls or loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);

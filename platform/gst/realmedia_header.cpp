@@ -12,16 +12,18 @@ namespace platform::gst {
 
 namespace {
 
-constexpr std::uint32_t kChunkHeader = 10;  // id, size, object version
+constexpr std::uint32_t kChunkHeader = 10;               // id, size, object version
+constexpr std::uint32_t kDataHeader = kChunkHeader + 8;  // and the packet count, the next data chunk
 // Header chunks are read whole; real ones hold a few names and a codec's set-up, well under this.
 constexpr std::uint32_t kLargestHeaderChunk = 1 << 20;
 // The packets at the start of the data show whether its sizes hold; reading every one would cost an
 // open of a long file its whole length.
 constexpr int kPacketsChecked = 64;
 
-std::uint32_t Id(const char (&text)[5]) {
-  return static_cast<std::uint32_t>(text[0]) << 24 | text[1] << 16 | text[2] << 8 | text[3];
+std::uint32_t Be32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
+std::uint32_t Id(const char (&text)[5]) { return Be32(reinterpret_cast<const std::uint8_t*>(text)); }
 
 // Big-endian fields of a chunk's body, read with their bounds checked: a read past the end marks the
 // whole reading short, so a chunk is judged once, after its last field.
@@ -92,7 +94,6 @@ bool IndexFits(const std::vector<std::uint8_t>& body) {
 
 // The first packets of the data chunk that starts at `chunk` and holds `size` bytes, as far as the file goes.
 std::optional<std::string> PacketFault(int fd, std::uint64_t chunk, std::uint64_t size, std::uint64_t file_size) {
-  constexpr std::uint64_t kDataHeader = kChunkHeader + 8;  // packet count, next data chunk
   const std::uint64_t end = std::min(chunk + size, file_size);
   std::uint64_t at = chunk + kDataHeader;
   for (int packet = 0; packet < kPacketsChecked && end - at >= 4; ++packet) {
@@ -130,14 +131,13 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
       fault = At("a chunk cut short", at);
       break;
     }
-    const std::uint32_t id = static_cast<std::uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
-    const std::uint32_t size = static_cast<std::uint32_t>(header[4]) << 24 | header[5] << 16 | header[6] << 8 | header[7];
+    const std::uint32_t id = Be32(header), size = Be32(header + 4);
     if (at == 0 && id != Id(".RMF")) fault = "no file header";
     else if (size < kChunkHeader) fault = At("a chunk smaller than its header", at);
     else if (id == Id("DATA")) {
       // Only the data may run past the end: a file cut short, or a writer that counted loosely.
       data = true;
-      fault = size < kChunkHeader + 8 ? At("a data chunk without its header", at) : PacketFault(fd, at, size, file_size);
+      fault = size < kDataHeader ? At("a data chunk without its header", at) : PacketFault(fd, at, size, file_size);
     } else if (size > file_size - at) fault = At("a chunk larger than the rest of the file", at);
     else if (size > kLargestHeaderChunk) fault = At("a header chunk of an absurd size", at);
     else {
@@ -146,12 +146,8 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
       else if (id == Id(".RMF") && body.size() < 8) fault = "a file header cut short";
       else if (id == Id("PROP")) {
         Fields fields(body);
-        fields.Skip(12);  // bit rates, largest packet
-        // The demultiplexer, pulling the file, sizes its reads by the average packet: with none it loops.
-        const std::uint32_t average_packet = fields.Take(4);
-        fields.Skip(24);  // packet count, duration, preroll, index and data offsets
+        fields.Skip(40);  // bit and packet rates, packet count, duration, preroll, index and data offsets
         if (fields.Short()) fault = At("file properties cut short", at);
-        else if (average_packet == 0) fault = "file properties with an average packet of no bytes";
         properties = true;
       } else if (id == Id("MDPR")) {
         ++streams;

@@ -1,7 +1,7 @@
 // The chunks of a RealMedia file, walked before GStreamer's demultiplexer reads any of them. That
-// demultiplexer trusts what it reads: a string length that runs past its chunk crashes it, a header
-// chunk larger than the file stalls it, and a zero average packet size makes it allocate without bound
-// while it pulls the file. A file whose chunks do not fit together is refused instead.
+// demultiplexer trusts what it reads: a string length that runs past its chunk crashes it, and a chunk
+// larger than the file, smaller than its own header or of no known kind stalls it. A file whose chunks
+// do not fit together is refused instead.
 #pragma once
 
 #include <optional>

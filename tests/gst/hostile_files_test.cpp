@@ -33,6 +33,9 @@ std::uint32_t Be32(const Bytes& b, std::size_t at) {
 void PutBe32(Bytes& b, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<std::uint32_t>(b.at(at + 3)) << 24;
+}
 void PutLe32(Bytes& b, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -77,7 +80,7 @@ void RmDurationUnknown(Bytes& b) {
 // A list chunk of a wave file, walked to by the chunks' sizes; its size field.
 std::size_t WaveListSize(const Bytes& b) {
   for (std::size_t at = 12; at + 8 <= b.size();) {
-    const std::uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<std::uint32_t>(b[at + 7]) << 24;
+    const std::uint32_t size = Le32(b, at + 4);
     if (std::memcmp(&b[at], "LIST", 4) == 0) return at + 4;
     at += 8 + size + (size & 1);
   }
@@ -122,11 +125,12 @@ const Hostile kHostile[] = {
     {"rm_properties_larger_than_the_file", "clip.rm", RmPropertiesLargerThanTheFile, -406, 0},
     {"rm_stream_header_smaller_than_its_header", "clip.rm", RmStreamHeaderSmallerThanItsHeader, -406, 0},
     {"rm_first_packet_of_no_bytes", "clip.rm", RmFirstPacketOfNoBytes, -406, 0},
-    {"rm_average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, -406, 0},
     {"rm_chunk_of_no_known_kind", "clip.rm", RmContentOfNoKnownKind, -406, 0},
     {"rm_unfinished_first_425_bytes", "unfinished.rm", CutTo<425>, -406, 0},
     // Cut short in its data, it plays what it has.
     {"rm_cut_in_its_data", "clip.rm", CutTo<6000>, 0, 0},
+    // Read pulled, this made the demultiplexer allocate without bound; read as it plays, it plays.
+    {"rm_average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, 0, 440},
     // A length the host cannot be told is no length: it plays, with its length unknown.
     {"rm_duration_unknown", "clip.rm", RmDurationUnknown, 0, 440},
     // Wave: bytes after the data are no chunk; a list too short for its type is refused.
@@ -159,10 +163,14 @@ std::string WriteDamaged(const Hostile& file) {
   return path.string();
 }
 
-class HostileFile : public Playback, public testing::WithParamInterface<Hostile> {
+// A suite of damaged copies, which go with it.
+class DamagedFiles : public Playback, public testing::WithParamInterface<Hostile> {
  protected:
   static void TearDownTestSuite() { std::filesystem::remove_all(DamagedDirectory()); }
+};
 
+class HostileFile : public DamagedFiles {
+ protected:
   // An export's answer, which must come within a second however the file lies.
   static int Promptly(const char* what, const std::function<int()>& call) {
     const auto start = Clock::now();
@@ -212,20 +220,33 @@ long StatusKib(const char* field) {
   return 0;
 }
 
-using UnfinishedRealMedia = Playback;
+void Untouched(Bytes&) {}
 
-// The file our own muxer writes when it cannot go back to fill in its header: every open of it once took
-// about a gigabyte and kept it.
-TEST_F(UnfinishedRealMedia, RepeatedOpensKeepTheHostsMemoryFlat) {
+// The file the muxer writes when it cannot go back to fill in its header, and a finished one whose
+// header claims packets of no bytes on average: every open of either once took about a gigabyte and
+// kept it.
+const Hostile kRunaway[] = {
+    {"unfinished", "unfinished.rm", Untouched, -406, 0},
+    {"average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, 0, 0},
+};
+
+using RunawayRealMedia = DamagedFiles;
+
+TEST_P(RunawayRealMedia, RepeatedOpensKeepTheHostsMemoryFlat) {
+  const std::string path = WriteDamaged(GetParam());
+  ASSERT_FALSE(path.empty());
   constexpr long kMib = 1024;
   const long resident = StatusKib("VmRSS:"), peak = StatusKib("VmHWM:");
   for (int open = 0; open < 12; ++open) {
-    EXPECT_EQ(Open("unfinished.rm"), -406);
+    EXPECT_EQ(OpenFileRm(path.c_str(), VOD_MPEG_CARD_DIRECT), GetParam().code);
     CloseFileRm();
   }
   EXPECT_LT(StatusKib("VmRSS:") - resident, 64 * kMib);
   EXPECT_LT(StatusKib("VmHWM:") - peak, 128 * kMib);
 }
+
+INSTANTIATE_TEST_SUITE_P(Damaged, RunawayRealMedia, testing::ValuesIn(kRunaway),
+                         [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gsttest

@@ -63,8 +63,8 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {"empty.vob", -403},    {"text.vob", -403}, {"random.vob", -403}, {"truncated.vob", 0}, {"damaged.vob", 0},
-    // Its header was never filled in (packets of no bytes on average, no data chunk size): the splitter
-    // refuses it before GStreamer's demultiplexer reads it.
+    // Its header was never filled in: its data chunk holds no packets and what follows it is no chunk. The
+    // splitter refuses it before GStreamer's demultiplexer reads it.
     {"unfinished.rm", -406},
 };
 
