@@ -41,6 +41,13 @@ enum class PinOrder {
   AudioFirst,
 };
 
+// How a demultiplexer gets the file's bytes: it pulls them itself, or they are pushed to it through a queue.
+enum class Feed {
+  Pulled,
+  PushedWhilePlaying,  // it stalls when it pulls and seeks; probing, it finds its streams best pulling
+  Pushed,              // it loses its place when it pulls
+};
+
 // How a demultiplexer names the pin of `streams[place]`, the streams being in pin order.
 using PinNamer = std::wstring (*)(const std::vector<ProbedStream>& streams, std::size_t place);
 
@@ -59,7 +66,7 @@ struct Kind {
   PinOrder order;
   PinNamer namer;
   bool estimate_falls_short = false;  // its own duration falls short of the streams' end
-  bool pushed = false;                // fed through a queue: one that stalls or loses its place when it pulls
+  Feed feed = Feed::Pulled;
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
@@ -82,7 +89,7 @@ class Demultiplexer final : public GstFilter {
     std::vector<MediaType> accepted;
     for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
     GstElement* front = demuxer_;
-    if (demuxer_ && kind_.pushed) {
+    if (demuxer_ && kind_.feed != Feed::Pulled) {
       front = Add("queue");
       gst_element_link(front, demuxer_);
     }
@@ -152,7 +159,8 @@ class Demultiplexer final : public GstFilter {
       announcement = AnnouncementFor(ScanProgramStream(path));
       SetAnnouncement(announcer_, announcement);
     }
-    ProbeResult found = ProbeStreams(path, kind_.factory, kind_.estimate_falls_short, announcement, kind_.pushed);
+    ProbeResult found =
+        ProbeStreams(path, kind_.factory, kind_.estimate_falls_short, announcement, kind_.feed == Feed::Pushed);
     if (kind_.counts_samples)
       if (std::optional<REFERENCE_TIME> counted = WaveFactDuration(path)) found.duration = counted;
     duration_.Set(found.duration);
@@ -297,7 +305,7 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .takes = {subtypes::kWave},
            .order = PinOrder::AsFound,
            .namer = ParserPinName,
-           .pushed = true,
+           .feed = Feed::Pushed,
            .counts_samples = true,
            .fault = WaveFault,
            .faulted_shows_no_streams = true});
@@ -322,7 +330,7 @@ HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) 
                                              .takes = {subtypes::kRealMedia},
                                              .order = PinOrder::AsFound,
                                              .namer = RealMediaPinName,
-                                             .pushed = true,
+                                             .feed = Feed::PushedWhilePlaying,
                                              .fault = RealMediaFault});
 }
 

@@ -68,6 +68,26 @@ bool ReadAt(int fd, std::uint64_t offset, void* into, std::size_t count) {
 
 std::string At(const char* what, std::uint64_t offset) { return std::string(what) + " at " + std::to_string(offset); }
 
+// Every chunk's id is a name of four printable characters; the demultiplexer loses its way on any other.
+bool Named(const std::uint8_t* id) {
+  for (int i = 0; i < 4; ++i)
+    if (id[i] < 0x20 || id[i] > 0x7E) return false;
+  return true;
+}
+
+// Where the file's properties say the data and the index start: at their chunks, or nowhere (0).
+struct Offsets {
+  std::uint32_t index = 0, data = 0;
+};
+
+std::optional<std::string> OffsetFault(int fd, const Offsets& offsets, std::uint64_t data_chunk) {
+  if (offsets.data != 0 && offsets.data != data_chunk) return At("file properties that put the data", offsets.data);
+  std::uint8_t id[4];
+  if (offsets.index != 0 && (!ReadAt(fd, offsets.index, id, sizeof id) || std::memcmp(id, "INDX", 4) != 0))
+    return At("file properties that put the index", offsets.index);
+  return std::nullopt;
+}
+
 // The stream header's strings and codec set-up, each after its length, must end within the chunk.
 bool StreamHeaderFits(const std::vector<std::uint8_t>& body) {
   Fields fields(body);
@@ -122,7 +142,9 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
   }
   const auto file_size = static_cast<std::uint64_t>(status.st_size);
   std::optional<std::string> fault;
-  bool properties = false, data = false;
+  bool properties = false;
+  std::optional<std::uint64_t> data;
+  Offsets offsets;
   int streams = 0;
   std::vector<std::uint8_t> body;
   for (std::uint64_t at = 0; at < file_size && !fault;) {
@@ -133,10 +155,11 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
     }
     const std::uint32_t id = Be32(header), size = Be32(header + 4);
     if (at == 0 && id != Id(".RMF")) fault = "no file header";
+    else if (!Named(header)) fault = At("a chunk without a name", at);
     else if (size < kChunkHeader) fault = At("a chunk smaller than its header", at);
     else if (id == Id("DATA")) {
       // Only the data may run past the end: a file cut short, or a writer that counted loosely.
-      data = true;
+      if (!data) data = at;
       fault = size < kDataHeader ? At("a data chunk without its header", at) : PacketFault(fd, at, size, file_size);
     } else if (size > file_size - at) fault = At("a chunk larger than the rest of the file", at);
     else if (size > kLargestHeaderChunk) fault = At("a header chunk of an absurd size", at);
@@ -146,8 +169,15 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
       else if (id == Id(".RMF") && body.size() < 8) fault = "a file header cut short";
       else if (id == Id("PROP")) {
         Fields fields(body);
-        fields.Skip(40);  // bit and packet rates, packet count, duration, preroll, index and data offsets
+        fields.Skip(12);  // bit rates, largest packet
+        // Pulling the file, as the probe does, the demultiplexer allocates without bound on an average
+        // packet of no bytes.
+        const std::uint32_t average_packet = fields.Take(4);
+        fields.Skip(12);  // packet count, duration, preroll
+        offsets.index = fields.Take(4);
+        offsets.data = fields.Take(4);
         if (fields.Short()) fault = At("file properties cut short", at);
+        else if (average_packet == 0) fault = "file properties with an average packet of no bytes";
         properties = true;
       } else if (id == Id("MDPR")) {
         ++streams;
@@ -156,12 +186,11 @@ std::optional<std::string> RealMediaFault(const std::string& path) {
         fault = At("a content description whose lengths run past it", at);
       } else if (id == Id("INDX") && !IndexFits(body)) {
         fault = At("an index whose entries run past it", at);
-      } else if (id != Id(".RMF") && id != Id("PROP") && id != Id("MDPR") && id != Id("CONT") && id != Id("INDX")) {
-        fault = At("a chunk of no known kind", at);  // the demultiplexer stalls on one
       }
     }
     at += size;
   }
+  if (!fault && data) fault = OffsetFault(fd, offsets, *data);
   ::close(fd);
   if (fault) return fault;
   if (!properties) return "no file properties";

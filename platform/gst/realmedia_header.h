@@ -1,7 +1,9 @@
 // The chunks of a RealMedia file, walked before GStreamer's demultiplexer reads any of them. That
-// demultiplexer trusts what it reads: a string length that runs past its chunk crashes it, and a chunk
-// larger than the file, smaller than its own header or of no known kind stalls it. A file whose chunks
-// do not fit together is refused instead.
+// demultiplexer trusts what it reads: a string length that runs past its chunk crashes it, a chunk larger
+// than the file, smaller than its own header or without a name stalls it, as does an index or data offset
+// that points at no such chunk, and an average packet of no bytes makes it allocate without bound while it
+// pulls the file. A file whose chunks do not fit together is refused instead; a chunk of a kind it does
+// not know is stepped over, as the demultiplexer does.
 #pragma once
 
 #include <optional>

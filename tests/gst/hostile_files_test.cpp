@@ -51,7 +51,7 @@ std::size_t RmChunk(const Bytes& b, const char* id) {
 }
 
 // Offsets past a chunk's 10-byte header.
-constexpr std::size_t kPropAveragePacket = 10 + 12, kPropDuration = 10 + 20;
+constexpr std::size_t kPropAveragePacket = 10 + 12, kPropDuration = 10 + 20, kPropIndexOffset = 10 + 28;
 constexpr std::size_t kMdprDuration = 10 + 26, kMdprNameLength = 10 + 30;
 
 void RmStreamNameRunsPast(Bytes& b) { b.at(RmChunk(b, "MDPR") + kMdprNameLength) = 0xFF; }
@@ -66,6 +66,8 @@ void RmFirstPacketOfNoBytes(Bytes& b) {
   b.at(length) = b.at(length + 1) = 0;
 }
 void RmContentOfNoKnownKind(Bytes& b) { std::memcpy(&b.at(RmChunk(b, "CONT")), "CONX", 4); }
+void RmContentWithoutAName(Bytes& b) { b.at(RmChunk(b, "CONT")) = 0xFF; }
+void RmIndexPastTheFile(Bytes& b) { PutBe32(b, RmChunk(b, "PROP") + kPropIndexOffset, 0x007F0000); }
 void RmAveragePacketOfNoBytes(Bytes& b) { PutBe32(b, RmChunk(b, "PROP") + kPropAveragePacket, 0); }
 template <std::size_t kBytes>
 void CutTo(Bytes& b) {
@@ -125,12 +127,14 @@ const Hostile kHostile[] = {
     {"rm_properties_larger_than_the_file", "clip.rm", RmPropertiesLargerThanTheFile, -406, 0},
     {"rm_stream_header_smaller_than_its_header", "clip.rm", RmStreamHeaderSmallerThanItsHeader, -406, 0},
     {"rm_first_packet_of_no_bytes", "clip.rm", RmFirstPacketOfNoBytes, -406, 0},
-    {"rm_chunk_of_no_known_kind", "clip.rm", RmContentOfNoKnownKind, -406, 0},
+    {"rm_chunk_without_a_name", "clip.rm", RmContentWithoutAName, -406, 0},
+    {"rm_index_past_the_file", "clip.rm", RmIndexPastTheFile, -406, 0},
+    {"rm_average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, -406, 0},
     {"rm_unfinished_first_425_bytes", "unfinished.rm", CutTo<425>, -406, 0},
-    // Cut short in its data, it plays what it has.
+    // What the check lets through: a chunk of a kind nobody knows is stepped over, and a file cut short
+    // in its data plays what it has.
+    {"rm_chunk_of_no_known_kind", "clip.rm", RmContentOfNoKnownKind, 0, 440},
     {"rm_cut_in_its_data", "clip.rm", CutTo<6000>, 0, 0},
-    // Read pulled, this made the demultiplexer allocate without bound; read as it plays, it plays.
-    {"rm_average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, 0, 440},
     // A length the host cannot be told is no length: it plays, with its length unknown.
     {"rm_duration_unknown", "clip.rm", RmDurationUnknown, 0, 440},
     // Wave: bytes after the data are no chunk; a list too short for its type is refused.
@@ -227,7 +231,7 @@ void Untouched(Bytes&) {}
 // kept it.
 const Hostile kRunaway[] = {
     {"unfinished", "unfinished.rm", Untouched, -406, 0},
-    {"average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, 0, 0},
+    {"average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, -406, 0},
 };
 
 using RunawayRealMedia = DamagedFiles;
