@@ -67,7 +67,9 @@ void RmFirstPacketOfNoBytes(Bytes& b) {
 }
 void RmContentOfNoKnownKind(Bytes& b) { std::memcpy(&b.at(RmChunk(b, "CONT")), "CONX", 4); }
 void RmContentWithoutAName(Bytes& b) { b.at(RmChunk(b, "CONT")) = 0xFF; }
-void RmIndexPastTheFile(Bytes& b) { PutBe32(b, RmChunk(b, "PROP") + kPropIndexOffset, 0x007F0000); }
+void RmIndexInTheData(Bytes& b) {
+  PutBe32(b, RmChunk(b, "PROP") + kPropIndexOffset, static_cast<std::uint32_t>(b.size() / 4));
+}
 void RmAveragePacketOfNoBytes(Bytes& b) { PutBe32(b, RmChunk(b, "PROP") + kPropAveragePacket, 0); }
 template <std::size_t kBytes>
 void CutTo(Bytes& b) {
@@ -128,7 +130,7 @@ const Hostile kHostile[] = {
     {"rm_stream_header_smaller_than_its_header", "clip.rm", RmStreamHeaderSmallerThanItsHeader, -406, 0},
     {"rm_first_packet_of_no_bytes", "clip.rm", RmFirstPacketOfNoBytes, -406, 0},
     {"rm_chunk_without_a_name", "clip.rm", RmContentWithoutAName, -406, 0},
-    {"rm_index_past_the_file", "clip.rm", RmIndexPastTheFile, -406, 0},
+    {"rm_index_in_the_data", "clip.rm", RmIndexInTheData, -406, 0},
     {"rm_average_packet_of_no_bytes", "clip.rm", RmAveragePacketOfNoBytes, -406, 0},
     {"rm_unfinished_first_425_bytes", "unfinished.rm", CutTo<425>, -406, 0},
     // What the check lets through: a chunk of a kind nobody knows is stepped over, and a file cut short
