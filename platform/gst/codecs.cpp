@@ -58,7 +58,8 @@ const std::vector<Codec>& AudioCodecs() {
       {kMpegAudio, "MPEG audio layer I/II",
        {Sound({"queue", "mpegaudioparse", "mpg123audiodec"}), Sound({"queue", "mpegaudioparse", "avdec_mp2float"})}},
       {kMp3, "MP3", {Sound({"queue", "mpegaudioparse", "mpg123audiodec"}), Sound({"queue", "mpegaudioparse", "avdec_mp3"})}},
-      {kAc3, "AC-3", {Sound({"queue", "ac3parse", "a52dec"}), Sound({"queue", "ac3parse", "avdec_ac3"})}},
+      // a52dec writes past its buffer when a frame's channel layout byte is damaged: the last resort only.
+      {kAc3, "AC-3", {Sound({"queue", "ac3parse", "avdec_ac3"}), Sound({"queue", "ac3parse", "a52dec"})}},
       {kEac3, "E-AC-3", {Sound({"queue", "ac3parse", "avdec_eac3"})}},
       {kDts, "DTS", {Sound({"queue", "dcaparse", "avdec_dca"}), Sound({"queue", "dtsdec"})}},
       {kDvdLpcm, "DVD LPCM", {Sound({"queue", "dvdlpcmdec"})}},

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/duration_facet.h"
@@ -29,6 +30,7 @@
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/real_media_index.h"
+#include "platform/gst/realmedia_header.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wave_header.h"
 
@@ -63,9 +65,15 @@ struct Kind {
   PinNamer namer;
   bool measures_stamps = false;       // a program stream: its length is measured from its own time stamps
   bool indexes_packets = false;       // RealMedia: shown an index of its packets where the file has none
+  bool pushed = false;                // fed through a queue, probing as playing: it loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
+  // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
+  // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
+  // without streams when `faulted_shows_no_streams`.
+  std::optional<std::string> (*fault)(const std::string& path) = nullptr;
+  bool faulted_shows_no_streams = false;
 };
 
 class Demultiplexer final : public GstFilter {
@@ -81,6 +89,10 @@ class Demultiplexer final : public GstFilter {
     std::vector<MediaType> accepted;
     for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
     GstElement* front = demuxer_;
+    if (demuxer_ && kind_.pushed) {
+      front = Add("queue");
+      gst_element_link(front, demuxer_);
+    }
     if (demuxer_ && kind_.announces_streams) {
       announcer_ = MakeAnnouncingSource();
       front = announcer_ ? Adopt(announcer_) : nullptr;
@@ -114,6 +126,10 @@ class Demultiplexer final : public GstFilter {
     return nullptr;
   }
 
+  bool AcceptsConnection(const BasePin&, IPin* connector, const MediaType&) const override {
+    return kind_.faulted_shows_no_streams || !Faulted(FileOf(connector));
+  }
+
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
@@ -136,8 +152,17 @@ class Demultiplexer final : public GstFilter {
     return S_OK;
   }
 
+  // A file the kind's own check faults never reaches the demultiplexer.
+  bool Faulted(const std::string& path) const {
+    if (!kind_.fault || path.empty()) return false;
+    const std::optional<std::string> fault = kind_.fault(path);
+    if (fault) vod::diag::Line("splitter: " + JournalName() + " refuses \"" + path + "\": " + *fault);
+    return fault.has_value();
+  }
+
   void AddStreamPins(const std::string& path) {
     streams_added_ = true;
+    if (kind_.faulted_shows_no_streams && Faulted(path)) return;
     std::optional<ProgramStreamLength> length;
     std::optional<std::uint64_t> media_bytes;
     if (kind_.measures_stamps && (length = MeasureProgramStream(path))) {
@@ -150,7 +175,7 @@ class Demultiplexer final : public GstFilter {
       announcement = AnnouncementFor(ScanProgramStream(path, media_bytes.value_or(kScanLimitBytes)));
       SetAnnouncement(announcer_, announcement);
     }
-    ProbeResult found = ProbeStreams(path, kind_.factory, announcement, media_bytes);
+    ProbeResult found = ProbeStreams(path, kind_.factory, announcement, media_bytes, kind_.pushed);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames && !found.duration) found.duration = PlausibleDuration(MpegAudioFileDuration(path), path);
     if (kind_.counts_samples)
@@ -288,6 +313,9 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .counts_frames = true});
 }
 
+// Pushed, the parser stops at the end of the data; pulling, it looks for a chunk in any bytes after it
+// and gives up when they are fewer than a chunk's header. A refused connection would leave the sound-only
+// graph playing nothing for ever; a parser without output refuses the file.
 HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
@@ -297,7 +325,10 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .takes = {subtypes::kWave},
            .order = PinOrder::AsFound,
            .namer = ParserPinName,
-           .counts_samples = true});
+           .pushed = true,
+           .counts_samples = true,
+           .fault = WaveFault,
+           .faulted_shows_no_streams = true});
 }
 
 HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
@@ -319,7 +350,8 @@ HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) 
                                              .takes = {subtypes::kRealMedia},
                                              .order = PinOrder::AsFound,
                                              .namer = RealMediaPinName,
-                                             .indexes_packets = true});
+                                             .indexes_packets = true,
+                                             .fault = RealMediaFault});
 }
 
 HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {

@@ -3,6 +3,8 @@
 // which seeks its pipeline as a whole.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "platform/graph/com_object.h"
@@ -12,7 +14,12 @@ namespace platform::gst {
 class DurationFacet final : public Facet<IMediaSeeking> {
  public:
   explicit DurationFacet(IUnknown& owner) : Facet(owner) {}
-  void Set(std::optional<REFERENCE_TIME> duration) { duration_ = duration; }
+  // A duration longer than the host's signed 32-bit count of milliseconds can carry (RealMedia's
+  // 0xFFFFFFFF ms among them) is the file's way of saying it does not know: the length stays unknown.
+  void Set(std::optional<REFERENCE_TIME> duration) {
+    constexpr REFERENCE_TIME kLongest = REFERENCE_TIME{std::numeric_limits<std::int32_t>::max()} * 10'000;
+    duration_ = duration && *duration <= kLongest ? duration : std::nullopt;
+  }
   bool Known() const { return duration_.has_value(); }
 
   STDMETHOD(GetCapabilities)(DWORD* caps) override { return Put(caps, kCanGetDuration); }

@@ -73,8 +73,12 @@ std::string GstFilter::UpstreamFile(const BasePin& input) {
   IPin* peer = nullptr;
   if (const_cast<BasePin&>(input).ConnectedTo(&peer) != S_OK || !peer) return "";
   const Ref<IPin> held = Ref<IPin>::Adopt(peer);
+  return FileOf(peer);
+}
+
+std::string GstFilter::FileOf(IPin* output) {
   PIN_INFO info{};
-  if (peer->QueryPinInfo(&info) != S_OK || !info.pFilter) return "";
+  if (!output || output->QueryPinInfo(&info) != S_OK || !info.pFilter) return "";
   const Ref<IBaseFilter> filter = Ref<IBaseFilter>::Adopt(info.pFilter);
   IFileSourceFilter* source = nullptr;
   if (filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source)) != S_OK || !source) return "";

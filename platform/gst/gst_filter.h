@@ -48,6 +48,8 @@ class GstFilter : public BaseFilter {
   PipelinePlayback* Playback() const { return playback_; }
   // The file loaded by the source upstream of `input`, or "" when there is none.
   static std::string UpstreamFile(const BasePin& input);
+  // The file loaded by the source that owns `output`, or "" when it is no source.
+  static std::string FileOf(IPin* output);
 
   // Input pins accept by major type and subtype; an input without listed types takes anything.
   bool Accepts(const BasePin& input, const MediaType& type) const override;

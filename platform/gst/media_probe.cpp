@@ -20,6 +20,7 @@ struct ProbeRequest {
   std::string demuxer;
   std::vector<std::uint8_t> announcement;
   std::optional<std::uint64_t> media_bytes;
+  bool pushed;
 };
 
 std::string Encode(const ProbeRequest& request) {
@@ -29,6 +30,7 @@ std::string Encode(const ProbeRequest& request) {
   writer.Bytes(request.announcement);
   writer.Number(request.media_bytes.has_value());
   writer.Number(request.media_bytes.value_or(0));
+  writer.Number(request.pushed);
   return writer.Message();
 }
 
@@ -36,11 +38,12 @@ std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
   wire::Reader reader(message);
   std::optional<std::string> path = reader.Bytes(), demuxer = reader.Bytes();
   const std::optional<std::string> announcement = reader.Bytes();
-  const std::optional<std::uint64_t> limited = reader.Number(), media_bytes = reader.Number();
+  const std::optional<std::uint64_t> limited = reader.Number(), media_bytes = reader.Number(),
+                                     pushed = reader.Number();
   if (!reader.Done()) return std::nullopt;
   return ProbeRequest{std::move(*path), std::move(*demuxer),
                       std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
-                      *limited ? media_bytes : std::nullopt};
+                      *limited ? media_bytes : std::nullopt, *pushed != 0};
 }
 
 std::string_view BytesOf(const GUID& guid) {
@@ -101,13 +104,14 @@ std::optional<ProbeResult> DecodeResult(std::string_view message) {
 }  // namespace
 
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
-                         const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes) {
+                         const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes,
+                         bool pushed) {
   const std::chrono::milliseconds bound = ProbeWallBound();
   const MediaAnswer answer = RunInMediaProcess(
-      MediaRequest::Probe, Encode(ProbeRequest{path, demuxer_factory, announcement, media_bytes}), bound);
+      MediaRequest::Probe, Encode(ProbeRequest{path, demuxer_factory, announcement, media_bytes, pushed}), bound);
   switch (answer.outcome) {
     case MediaAnswer::Outcome::NoProcess:
-      return ProbeStreamsHere(path, demuxer_factory, announcement, media_bytes);
+      return ProbeStreamsHere(path, demuxer_factory, announcement, media_bytes, pushed);
     case MediaAnswer::Outcome::Failed:
       vod::diag::Line("probe: " + std::string(demuxer_factory) + " found nothing in \"" + path +
                       "\": its media process gave no answer");
@@ -134,7 +138,8 @@ std::string AnswerProbe(std::string_view message) {
   const std::optional<ProbeRequest> request = DecodeRequest(message);
   if (!request) return Encode(ProbeResult{});
   return Encode(
-      ProbeStreamsHere(request->path, request->demuxer.c_str(), request->announcement, request->media_bytes));
+      ProbeStreamsHere(request->path, request->demuxer.c_str(), request->announcement, request->media_bytes,
+                                request->pushed));
 }
 
 }  // namespace platform::gst

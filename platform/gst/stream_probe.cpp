@@ -25,10 +25,23 @@ constexpr GstClockTime kProbeLimit = 5 * GST_SECOND;
 struct Probe {
   GstElement* pipeline;
   std::mutex mutex;
-  std::condition_variable started;  // a stream showed its first buffer
+  std::condition_variable started;  // a stream showed its first buffer, or the probe is over
   std::vector<std::string> pads;    // in the order they appeared
   std::set<std::string> flowing;    // the streams that showed a buffer
+  bool over = false;  // the bus carried an error or the end of the stream: no more buffers will come
 };
+
+// The thread that posts an error or the end: a caller waiting for the streams' first buffers hears of it
+// at once. The message still goes to the bus, where the caller reads what it was.
+GstBusSyncReply OnMessage(GstBus*, GstMessage* message, gpointer data) {
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+    auto* probe = static_cast<Probe*>(data);
+    std::lock_guard lock(probe->mutex);
+    probe->over = true;
+    probe->started.notify_all();
+  }
+  return GST_BUS_PASS;
+}
 
 // The sink's streaming thread: the stream has data.
 GstPadProbeReturn OnBuffer(GstPad* pad, GstPadProbeInfo*, gpointer data) {
@@ -110,15 +123,20 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
   return false;
 }
 
-// Until every stream has shown where it starts; false when one never does.
-bool AwaitFirstBuffers(Probe& probe) {
+// Until every stream has shown where it starts; false when one never does. The end of the stream before
+// then leaves the streams that were found; an error leaves none.
+bool AwaitFirstBuffers(Probe& probe, GstBus* bus, bool& ended) {
   std::unique_lock lock(probe.mutex);
-  const bool started = probe.started.wait_for(
-      lock, std::chrono::seconds(2), [&] { return !probe.pads.empty() && probe.flowing.size() >= probe.pads.size(); });
-  if (!started)
-    vod::diag::Line("probe: " + std::to_string(probe.flowing.size()) + " of " + std::to_string(probe.pads.size()) +
-                    " streams showed data within 2 s");
-  return started;
+  const auto all_started = [&] { return !probe.pads.empty() && probe.flowing.size() >= probe.pads.size(); };
+  probe.started.wait_for(lock, std::chrono::seconds(2), [&] { return all_started() || probe.over; });
+  if (all_started()) return true;
+  if (probe.over) {
+    lock.unlock();
+    return Await(bus, "", ended) && ended;
+  }
+  vod::diag::Line("probe: " + std::to_string(probe.flowing.size()) + " of " + std::to_string(probe.pads.size()) +
+                  " streams showed data within 2 s");
+  return false;
 }
 
 std::optional<ProbedStream> StreamOfPad(GstElement* demuxer, const std::string& name) {
@@ -141,7 +159,8 @@ ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
 }  // namespace
 
 ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factory,
-                             const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes) {
+                             const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes,
+                             bool pushed) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
@@ -161,6 +180,13 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factor
     if (!gst_element_link(source, limit)) return Abandon(probe.pipeline, result);
     source = limit;
   }
+  if (pushed) {
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    if (!queue) return Abandon(probe.pipeline, result);
+    gst_bin_add(GST_BIN(probe.pipeline), queue);
+    if (!gst_element_link(source, queue)) return Abandon(probe.pipeline, result);
+    source = queue;
+  }
   if (announcer) {
     gst_bin_add(GST_BIN(probe.pipeline), announcer);
     if (!gst_element_link(source, announcer)) return Abandon(probe.pipeline, result);
@@ -170,11 +196,12 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factor
   const gulong done = g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(OnNoMorePads), &probe);
   const bool fixed_pads = AttachStaticPads(probe, demuxer);
   GstBus* bus = gst_element_get_bus(probe.pipeline);
+  gst_bus_set_sync_handler(bus, OnMessage, &probe, nullptr);
   bool ended = false;
   // Playing, not prerolled: a stream that starts later than the others must get its turn to appear.
   if (gst_element_link(source, demuxer) &&
       gst_element_set_state(probe.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
-      (fixed_pads || Await(bus, "probed", ended)) && (ended || AwaitFirstBuffers(probe))) {
+      (fixed_pads || Await(bus, "probed", ended)) && (ended || AwaitFirstBuffers(probe, bus, ended))) {
     gint64 estimate = 0;
     if (!gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &estimate)) estimate = 0;
     {
@@ -184,8 +211,9 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factor
     }
     result.duration = PlausibleDuration(estimate / 100, path);
   }
-  gst_object_unref(bus);
   gst_element_set_state(probe.pipeline, GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
   g_signal_handler_disconnect(demuxer, added);
   g_signal_handler_disconnect(demuxer, done);
   gst_object_unref(probe.pipeline);

@@ -287,13 +287,14 @@ INSTANTIATE_TEST_SUITE_P(Killed, Lifetime, testing::Values(Victim::Host, Victim:
 struct Probed {
   GUID type;
   const char* demuxer;
+  bool pushed = false;  // fed through a queue, as its splitter feeds it
 };
 
 const Probed kProbed[] = {
     {platform::gst::subtypes::kMpeg2Program, "mpegpsdemux"},
     {platform::gst::subtypes::kMpeg1System, "mpegpsdemux"},
     {platform::gst::subtypes::kMpegAudioStream, "mpegaudioparse"},
-    {platform::gst::subtypes::kWave, "wavparse"},
+    {platform::gst::subtypes::kWave, "wavparse", true},
     {platform::gst::subtypes::kAvi, "avidemux"},
     {platform::gst::subtypes::kRealMedia, "rmdemux"},
     {platform::gst::subtypes::kAsf, "asfdemux"},
@@ -333,8 +334,9 @@ TEST(MediaProcessProbe, FindsWhatTheHostFindsInEveryGeneratedFile) {
               platform::gst::ScanProgramStream(path, media_bytes.value_or(platform::gst::kScanLimitBytes)));
         }
         const platform::gst::ProbeResult here =
-            platform::gst::ProbeStreamsHere(path, probed.demuxer, announcement, media_bytes);
-        const platform::gst::ProbeResult there = platform::gst::ProbeStreams(path, probed.demuxer, announcement, media_bytes);
+            platform::gst::ProbeStreamsHere(path, probed.demuxer, announcement, media_bytes, probed.pushed);
+        const platform::gst::ProbeResult there =
+            platform::gst::ProbeStreams(path, probed.demuxer, announcement, media_bytes, probed.pushed);
         // A parser's estimate depends on how many frames it had read when asked, in the host as well, and
         // moves by microseconds from one probe to the next; the engine counts milliseconds.
         ASSERT_EQ(there.duration.has_value(), here.duration.has_value());

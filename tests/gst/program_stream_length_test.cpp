@@ -299,11 +299,11 @@ std::uint64_t BytesReadSoFar() {
   return 0;
 }
 
-class HostileFile : public Playback, public testing::WithParamInterface<LengthCase> {};
+class DamagedProgramStream : public Playback, public testing::WithParamInterface<LengthCase> {};
 
 // Opens with the true length, lands where a seek asks, and plays to Finished. (How long the seek takes
 // is bench/open_length_bench's to measure.)
-TEST_P(HostileFile, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
+TEST_P(DamagedProgramStream, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
   if (GetParam().unplayable) GTEST_SKIP() << GetParam().unplayable;
   const std::string file = GetParam().file();
   const std::optional<double> truth = ProbedLengthMs(GetParam().truth());
@@ -321,7 +321,7 @@ TEST_P(HostileFile, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFinished) {
       << "state " << state << " at " << GetPositionRm() << " ms";
 }
 
-INSTANTIATE_TEST_SUITE_P(Written, HostileFile, testing::ValuesIn(kWritten), NameOf);
+INSTANTIATE_TEST_SUITE_P(Written, DamagedProgramStream, testing::ValuesIn(kWritten), NameOf);
 
 // The pipeline of the file whose first pack has a far clock ends at once, having played nothing: the
 // graph then stands at the end of the length it stated, and the host's poll finds the media Finished

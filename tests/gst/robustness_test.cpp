@@ -63,8 +63,9 @@ struct BadFile {
 
 const BadFile kBadFiles[] = {
     {"empty.vob", -403},    {"text.vob", -403}, {"random.vob", -403}, {"truncated.vob", 0}, {"damaged.vob", 0},
-    // The splitter shows the streams its header names and never a packet of them.
-    {"unfinished.rm", -407},
+    // Its header was never filled in: its data chunk holds no packets and what follows it is no chunk. The
+    // splitter refuses it before GStreamer's demultiplexer reads it.
+    {"unfinished.rm", -406},
 };
 
 class BadInput : public Playback, public testing::WithParamInterface<BadFile> {};
