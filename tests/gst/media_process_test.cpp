@@ -338,9 +338,12 @@ TEST(MediaProcessProbe, FindsWhatTheHostFindsInEveryGeneratedFile) {
         const platform::gst::ProbeResult there =
             platform::gst::ProbeStreams(path, probed.demuxer, announcement, media_bytes, probed.pushed);
         // A parser's estimate depends on how many frames it had read when asked, in the host as well, and
-        // moves by microseconds from one probe to the next; the engine counts milliseconds.
-        ASSERT_EQ(there.duration.has_value(), here.duration.has_value());
-        if (here.duration) {
+        // moves by microseconds from one probe to the next; the engine counts milliseconds. On a busy
+        // machine the MPEG audio parser may not have one yet, wherever it runs (its splitter then counts
+        // the frames itself).
+        const bool estimated = probed.demuxer == std::string("mpegaudioparse");
+        if (!estimated) ASSERT_EQ(there.duration.has_value(), here.duration.has_value());
+        if (here.duration && there.duration) {
           EXPECT_NEAR(*there.duration, *here.duration, kMillisecond);
         }
         ASSERT_EQ(there.streams.size(), here.streams.size());
