@@ -19,6 +19,7 @@
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
+#include "platform/gst/asf_header_check.h"
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
@@ -69,6 +70,8 @@ struct Kind {
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
+  bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
+                                      // without an index that cannot be sound
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.
@@ -144,10 +147,18 @@ class Demultiplexer final : public GstFilter {
     GUID subtype{};
     if (const HRESULT hr = SniffFile(path, subtype); hr != S_OK) return hr;
     if (std::find(kind_.takes.begin(), kind_.takes.end(), subtype) == kind_.takes.end()) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (kind_.checks_asf_objects && !(shown_bytes_ = AsfShownBytes(path))) return VFW_E_INVALID_FILE_FORMAT;
     GstElement* source = Add("filesrc");
     if (!source || !demuxer_) return E_FAIL;
     g_object_set(source, "location", path.c_str(), nullptr);
-    if (!gst_element_link(source, demuxer_)) return E_FAIL;
+    GstElement* front = demuxer_;
+    if (shown_bytes_) {
+      limit_ = MakeByteLimit();
+      front = limit_ ? Adopt(limit_) : nullptr;
+      if (!front || !gst_element_link(front, demuxer_)) return E_FAIL;
+      SetByteLimit(limit_, *shown_bytes_);
+    }
+    if (!gst_element_link(source, front)) return E_FAIL;
     AddStreamPins(path);
     return S_OK;
   }
@@ -164,7 +175,7 @@ class Demultiplexer final : public GstFilter {
     streams_added_ = true;
     if (kind_.faulted_shows_no_streams && Faulted(path)) return;
     std::optional<ProgramStreamLength> length;
-    std::optional<std::uint64_t> media_bytes;
+    std::optional<std::uint64_t> media_bytes = shown_bytes_;
     if (kind_.measures_stamps && (length = MeasureProgramStream(path))) {
       media_bytes = length->media_bytes;
       SetByteLimit(limit_, *media_bytes);
@@ -235,6 +246,7 @@ class Demultiplexer final : public GstFilter {
   GstElement* demuxer_ = nullptr;
   GstElement* announcer_ = nullptr;
   GstElement* limit_ = nullptr;
+  std::optional<std::uint64_t> shown_bytes_;  // a source's: how much of its file the demultiplexer sees
   gulong handler_ = 0;
   bool streams_added_ = false;
   DurationFacet duration_;
@@ -362,7 +374,8 @@ HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
            .input_name = nullptr,
            .takes = {subtypes::kAsf},
            .order = PinOrder::AudioFirst,
-           .namer = AsfPinName});
+           .namer = AsfPinName,
+           .checks_asf_objects = true});
 }
 
 HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {

@@ -95,11 +95,20 @@ template <int kCount>
 void WaveTrailingBytes(Bytes& b) {
   for (int i = 0; i < kCount; ++i) b.push_back(static_cast<std::uint8_t>(i + 1));
 }
+template <std::size_t kBytes>
+void ZerosAppended(Bytes& b) {
+  b.resize(b.size() + kBytes, 0);
+}
 template <std::uint32_t kSize>
 void WaveListOf(Bytes& b) {
   PutLe32(b, WaveListSize(b), kSize);
 }
 
+// The 64-bit size of the header object, the file's first.
+void AsfHeaderLargerThanTheFile(Bytes& b) {
+  PutLe32(b, 16, static_cast<std::uint32_t>(b.size() + 1));
+  PutLe32(b, 20, 0);
+}
 
 // The channel layout byte of the second AC-3 frame's header: every bit set.
 void Ac3LayoutDamaged(Bytes& b) {
@@ -144,6 +153,11 @@ const Hostile kHostile[] = {
     {"wav_seven_trailing_bytes", "tone.wav", WaveTrailingBytes<7>, 0, 440},
     {"wav_list_of_no_bytes", "tone.wav", WaveListOf<0>, -17, 0},
     {"wav_list_of_one_byte", "tone.wav", WaveListOf<1>, -17, 0},
+    // A preallocated file's zeros after the data: the parser walked them for seconds, then failed.
+    {"wav_zero_tail_8m", "tone.wav", ZerosAppended<8 << 20>, 0, 0},
+    // ASF: a header object that claims more than the file holds is refused before the demultiplexer
+    // reads it.
+    {"wmv_header_larger_than_the_file", "clip.wmv", AsfHeaderLargerThanTheFile, -502, 0},
     // The AC-3 decoder chosen writes nothing past its buffer on a damaged frame.
     {"mkv_ac3_layout_damaged", "long_h264_ac3_aac.mkv", Ac3LayoutDamaged, 0, 440, 1},
     // Cut short: the demultiplexer's error or its end of the stream ends the probe at once.
