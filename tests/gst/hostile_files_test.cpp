@@ -221,11 +221,7 @@ TEST_P(HostileFile, IsAnsweredWithinASecondAndPlaysOrIsRefusedAndTheNextFileStil
   Promptly("CloseFileRm", CloseFileRm);
   EXPECT_EQ(platform::LiveObjectCount(), 0u);
 
-  ForgetCapture();
-  ASSERT_EQ(Open("tone.wav"), 0);
-  PlayFileRm();
-  ASSERT_TRUE(CaptureMore(0.3));
-  EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+  ExpectTheNextFileStillPlays();
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileFile, testing::ValuesIn(kHostile),

@@ -69,6 +69,14 @@ bool Playback::PollUntil(const std::function<bool()>& done, int limit_ms) {
 
 void Playback::ForgetCapture() const { std::filesystem::remove(capture_path_); }
 
+void Playback::ExpectTheNextFileStillPlays() {
+  ForgetCapture();
+  ASSERT_EQ(Open("tone.wav"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.3));
+  EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+}
+
 // The renderer creates the file with its first sound and writes the header right after: a file that has
 // no header yet has no sound yet.
 wav::Audio Playback::Captured() const {

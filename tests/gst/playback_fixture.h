@@ -39,6 +39,8 @@ class Playback : public testing::Test {
   wav::Audio Captured() const;
   // Dominant frequency of the mix over the last `seconds` of the capture.
   double RecentFrequency(double seconds = 0.3) const;
+  // After a bad file, the next file opens and its tone is heard: nothing of the bad one is counted.
+  void ExpectTheNextFileStillPlays();
 
   static std::string capture_path_;
   static std::string picture_path_;  // the picture of the host window, written halfway through

@@ -84,12 +84,7 @@ TEST_P(BadInput, GetsADefinedCodeOrPlaysWhatCanBePlayedAndTheNextFileStillPlays)
   CloseFileRm();
   EXPECT_EQ(platform::LiveObjectCount(), 0u);
 
-  // What the file before left in the capture is not counted as the next file's sound.
-  ForgetCapture();
-  ASSERT_EQ(Open("tone.wav"), 0);
-  PlayFileRm();
-  ASSERT_TRUE(CaptureMore(0.3));
-  EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+  ExpectTheNextFileStillPlays();
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, BadInput, testing::ValuesIn(kBadFiles),
