@@ -25,8 +25,9 @@ run() {
   fi
 }
 
-if [[ -f $prefix/share/man/man1/vodplay.1.gz ]] && zgrep -q -- "--help" "$prefix/share/man/man1/vodplay.1.gz"; then
-  echo "ok   vodplay's manual page is installed, made from its --help text"
+# roff writes an option's dashes escaped.
+if [[ -f $prefix/share/man/man1/vodplay.1.gz ]] && zgrep -qF -- '.B vodplay \-\-help' "$prefix/share/man/man1/vodplay.1.gz"; then
+  echo "ok   vodplay's manual page is installed, with its options"
 else
   echo "FAIL no manual page for vodplay under $prefix/share/man/man1"
   status=1
