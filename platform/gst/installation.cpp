@@ -113,18 +113,10 @@ class Gstreamer final : public Installation {
 
 }  // namespace
 
-// More than a graph's streaming threads: a program stream's demultiplexer, decoders, queues and sinks.
-constexpr gint kIdleStreamingThreads = 32;
-
 Installation& GstreamerInstallation() {
   static Gstreamer installation;
   static const bool started = [] {
     gst_init(nullptr, nullptr);
-    // A graph's streaming threads come from GLib's shared thread pool, which keeps two idle ones and ends
-    // the rest as each graph stops: every open made its threads anew, each thread its own malloc arena,
-    // and the arenas' memory grew with the opens. Kept idle (until GLib's idle time ends them), the next
-    // graph's threads are the last one's.
-    g_thread_pool_set_max_unused_threads(kIdleStreamingThreads);
     ReadOutputs();
     // After GStreamer's registry is up to date here, so that the helper only reads it.
     StartMediaHelper();
