@@ -176,8 +176,8 @@ class Helper {
 
   int control_;
   MediaHandler (*handler_for_)(MediaRequest);
-  std::map<int, pid_t> children_;            // by pidfd
-  std::optional<control::Started> spare_;   // forked, bounded, waiting for a request
+  std::map<int, pid_t> children_;          // by pidfd
+  std::optional<control::Started> spare_;  // forked, bounded, waiting for a request
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 //
 // The helper is a program of its own, spawned, rather than a fork of the library: a host may have
 // threads when it loads the library, and has GStreamer's streaming threads whenever a lost helper is
-// started again, and a fork of a threaded process may inherit a lock held by a
-// thread that does not exist in the child. The helper itself forks only while it has one thread.
+// started again, and a fork of a threaded process may inherit a lock held by a thread that does not exist
+// in the child. The helper itself forks only while it has one thread.
 //
 // Test-only variables, read at each request:
 //   VODENGINE_PROBE_LIMIT_MS=N     a probe's wall bound instead of kProbeWallBound (for slow builds)
