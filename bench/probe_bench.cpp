@@ -31,8 +31,10 @@ void BM_Probe(benchmark::State& state) {
     if (found.streams.empty()) state.SkipWithError("nothing found: run scripts/gen-media.sh");
   }
 }
-BENCHMARK_TEMPLATE(BM_Probe, false)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_TEMPLATE(BM_Probe, true)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// By wall time: the host's thread mostly waits for the media process, and a second of its processor time
+// would take half a minute.
+BENCHMARK_TEMPLATE(BM_Probe, false)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Probe, true)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 

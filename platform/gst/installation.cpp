@@ -70,7 +70,7 @@ class Gstreamer final : public Installation {
     if (TheOutputs().card) Register(registry, classes::CardFilter, L"CardFilter (emulated)", CreateEmulatedCard);
     Register(registry, classes::IntermediateAudioDecoder, L"Audio Decoder", CreateIntermediateAudioDecoder, true);
     Register(registry, classes::IntermediateVideoDecoder, L"Video Decoder", CreateIntermediateVideoDecoder, true);
-    // The next probe starts the helper again.
+    // At the library's unload: an idle helper costs nothing, so FreeDriverRm leaves it.
     registry.OnFreeUnused(StopMediaHelper);
   }
 

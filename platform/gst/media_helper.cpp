@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "os/diagnostics.h"
@@ -67,28 +68,37 @@ void Misbehave(const std::string& fault) {
   }
 }
 
-// The media process: one request on `channel`, one answer, and the end.
+// The media process: bounded and waiting as a spare until its request comes on `channel`, then one answer,
+// and the end.
 [[noreturn]] void ServeOne(int channel, MediaHandler (*handler_for)(MediaRequest)) {
+  ::prctl(PR_SET_NAME, kSpareProcessName);
+  // Bounded before anything of a file is read; the channel is told of what is missing once it is known.
+  std::string missing = EnterSandbox();
   std::string message;
   std::optional<MediaEnvelope> envelope;
   if (wire::ReceiveFrame(channel, message, kRequestLimit) == wire::Received::Frame) envelope = Unseal(message);
   MediaHandler handler = envelope ? handler_for(envelope->kind) : nullptr;
   if (!handler) ::_exit(2);
+  ::prctl(PR_SET_NAME, kMediaProcessName);
   ::setenv("VODENGINE_LOG", envelope->log_target.c_str(), 1);
-  if (const std::string missing = EnterSandbox(envelope->cpu_seconds); !missing.empty())
-    vod::diag::Line("media: the sandbox lacks " + missing);
+  if (const std::string cpu = BoundProcessorTime(envelope->cpu_seconds); !cpu.empty())
+    missing += (missing.empty() ? "" : "; ") + cpu;
+  if (!missing.empty()) vod::diag::Line("media: the sandbox lacks " + missing);
   Misbehave(envelope->fault);
   const bool sent = wire::SendFrame(channel, handler(envelope->request));
   // Nothing of GStreamer's is torn down: the process ends, and the kernel takes everything back at once.
   ::_exit(sent ? 0 : 3);
 }
 
+// Keeps one media process forked ahead of the host's request, so that the fork, the sandbox and the
+// process's own start are off the request's path; the next spare is forked once this one is handed over.
 class Helper {
  public:
   Helper(int control, MediaHandler (*handler_for)(MediaRequest)) : control_(control), handler_for_(handler_for) {}
 
   // Until the host closes its end.
   void Serve() {
+    spare_ = Fork();
     while (true) {
       std::vector<pollfd> watched{{control_, POLLIN, 0}};
       for (const auto& [process, pid] : children_) watched.push_back({process, POLLIN, 0});
@@ -103,14 +113,23 @@ class Helper {
       const ssize_t got = ::recv(control_, &asked, 1, 0);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
-      if (asked == control::kStartMediaProcess && !control::SendStarted(control_, Start())) break;
+      if (asked != control::kStartMediaProcess) continue;
+      // A spare killed from outside is replaced here, on the request's path.
+      if (!spare_) spare_ = Fork();
+      const std::optional<control::Started> handed = std::exchange(spare_, std::nullopt);
+      const bool answered = control::SendStarted(control_, handed);
+      // The host has its own copy of the channel now; the helper keeps the process's descriptor to reap it.
+      if (handed) ::close(handed->channel);
+      if (!answered) break;
+      spare_ = Fork();
     }
+    if (spare_) ::close(spare_->channel);
     for (const auto& [process, pid] : children_) control::Kill(process);
     while (!children_.empty()) Reap(children_.begin()->first);
   }
 
  private:
-  std::optional<control::Started> Start() {
+  std::optional<control::Started> Fork() {
     if (Threads() != 1) {
       vod::diag::Line("media: the helper has " + std::to_string(Threads()) + " threads and forks no media process");
       return std::nullopt;
@@ -147,13 +166,18 @@ class Helper {
     if (child == children_.end()) return;
     while (::waitpid(child->second, nullptr, 0) < 0 && errno == EINTR) {
     }
+    if (spare_ && spare_->process == process) {
+      ::close(spare_->channel);
+      spare_.reset();
+    }
     ::close(process);
     children_.erase(child);
   }
 
   int control_;
   MediaHandler (*handler_for_)(MediaRequest);
-  std::map<int, pid_t> children_;  // by pidfd
+  std::map<int, pid_t> children_;          // by pidfd
+  std::optional<control::Started> spare_;  // forked, bounded, waiting for a request
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The helper program's side of media processes (media_process.h): it waits for the host's requests and
-// forks one media process for each, which reads its request from its channel, enters the sandbox, runs
-// the request's handler and writes the handler's answer back.
+// forks one media process ahead of each, which enters the sandbox, waits for its request on its channel,
+// runs the request's handler and writes the handler's answer back.
 #pragma once
 
 #include <optional>

@@ -126,6 +126,12 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
 
 void PrepareProbes() {
   RegisterAnnouncingSource();
+  // The type finders a parser asks on its first buffer (wavparse looks for a compressed stream in its
+  // data) are loaded once, here, and not by every media process.
+  GList* finders = gst_type_find_factory_get_list();
+  for (GList* finder = finders; finder; finder = finder->next)
+    if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(finder->data))) gst_object_unref(loaded);
+  gst_plugin_feature_list_free(finders);
   // The demultiplexers of the installation's splitters and sources (demultiplexers.cpp, card_splitter.cpp)
   // and what every probe puts around them. Making one loads its plugin and initialises its class.
   for (const char* factory : {"filesrc", "fakesink", "queue", "mpegpsdemux", "mpegaudioparse", "wavparse", "avidemux",

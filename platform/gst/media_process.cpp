@@ -64,6 +64,13 @@ std::optional<std::string> HelperProgram() {
   return std::nullopt;
 }
 
+// Whether the helper has ended; one whose end cannot be told (no pidfd) is taken to run, and a request
+// finds out otherwise.
+bool Ended(const Helper& helper) {
+  pollfd ended{helper.process, POLLIN, 0};
+  return helper.process >= 0 && ::poll(&ended, 1, 0) > 0;
+}
+
 void Close(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -126,7 +133,9 @@ std::chrono::milliseconds ProbeWallBound() {
 
 bool StartMediaHelper() {
   Helper& helper = TheHelper();
-  if (helper.pid > 0) return true;
+  if (helper.pid > 0 && !Ended(helper)) return true;
+  // Gone with the thread that started it, or killed: reaped, and another one started.
+  StopMediaHelper();
   const std::optional<std::string> program = HelperProgram();
   if (!program) {
     vod::diag::Line(std::string("media: no ") + kHelperName + " beside the engine: GStreamer reads files in the host");

@@ -1,14 +1,16 @@
 // Media processes: what GStreamer does with a customer's file at open runs in a process of the engine's
 // own, so that a demultiplexer that crashes, overflows or runs away on a hostile file costs that file, not
-// the host. A helper program (vodengine-media), started with the installation, initialises GStreamer
-// once and then forks one media process per request, bounded in memory and processor time and without
-// network (media_sandbox.h). The host bounds each request's wall time and kills the process when it is
-// overrun; the process's death or overrun is, for the caller, a request that found nothing.
+// the host. A helper program (vodengine-media), started with the installation and living as long as the
+// library is loaded, initialises GStreamer and loads what a probe uses once, and then forks one media
+// process per request, ahead of it: a spare, bounded in memory and without network (media_sandbox.h),
+// waits for the next request, so that a request pays neither the fork nor the loading. The host bounds
+// each request's wall time and kills the process when it is overrun; the process's death or overrun is,
+// for the caller, a request that found nothing.
 //
 // The helper is a program of its own, spawned, rather than a fork of the library: a host may have
-// threads when it loads the library, and has GStreamer's streaming threads whenever FreeDriverRm and
-// InitDriverRm start the helper again, and a fork of a threaded process may inherit a lock held by a
-// thread that does not exist in the child. The helper itself forks only while it has one thread.
+// threads when it loads the library, and has GStreamer's streaming threads whenever a lost helper is
+// started again, and a fork of a threaded process may inherit a lock held by a thread that does not exist
+// in the child. The helper itself forks only while it has one thread.
 //
 // Test-only variables, read at each request:
 //   VODENGINE_PROBE_LIMIT_MS=N     a probe's wall bound instead of kProbeWallBound (for slow builds)
@@ -29,14 +31,20 @@ enum class MediaRequest : std::uint8_t {
   Probe = 1,  // stream_probe.h
 };
 
+// The names media processes go by (as /proc shows them): a spare waiting for its request, and one at work.
+inline constexpr const char* kSpareProcessName = "vodmedia-spare";
+inline constexpr const char* kMediaProcessName = "vodmedia-busy";
+
 // A probe's wall bound: the open that asked stays within a second, whatever the file.
 inline constexpr std::chrono::milliseconds kProbeWallBound{700};
 std::chrono::milliseconds ProbeWallBound();
 
-// Starts the helper unless it runs; false, said on the diagnostic channel, when it cannot be started.
+// Starts the helper unless it runs, tied to the calling thread: the kernel ends it when that thread ends,
+// and the next request starts another. False, said on the diagnostic channel, when it cannot be started.
 bool StartMediaHelper();
 // Kills every media process and the helper and waits for them, so that none is left, not even as a
-// zombie. A later request starts the helper again.
+// zombie: at the library's unload. A later request starts the helper again, as it does when the helper
+// is gone by itself (it dies with the thread that started it, see StartMediaHelper).
 void StopMediaHelper();
 // The helper's process id, or 0 when none runs.
 int MediaHelperId();

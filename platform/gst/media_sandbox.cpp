@@ -62,7 +62,7 @@ std::string RefuseNetwork() {
 
 }  // namespace
 
-std::string EnterSandbox(unsigned cpu_seconds) {
+std::string EnterSandbox() {
   std::string missing;
   const auto note = [&missing](const std::string& failure) {
     if (failure.empty()) return;
@@ -72,9 +72,6 @@ std::string EnterSandbox(unsigned cpu_seconds) {
     const rlimit memory{kMediaMemoryBytes, kMediaMemoryBytes};
     if (setrlimit(RLIMIT_AS, &memory) != 0) note(Failed("memory bound"));
   }
-  // The soft bound stops the process with SIGXCPU; the hard one, a second later, with SIGKILL.
-  const rlimit cpu{cpu_seconds, cpu_seconds + 1};
-  if (setrlimit(RLIMIT_CPU, &cpu) != 0) note(Failed("processor time bound"));
   // A crash is an answer, not something to keep.
   const rlimit no_core{0, 0};
   if (setrlimit(RLIMIT_CORE, &no_core) != 0) note(Failed("core bound"));
@@ -84,6 +81,13 @@ std::string EnterSandbox(unsigned cpu_seconds) {
   note("network filter: not written for this architecture");
 #endif
   return missing;
+}
+
+std::string BoundProcessorTime(unsigned cpu_seconds) {
+  // The soft bound stops the process with SIGXCPU; the hard one, a second later, with SIGKILL. The time a
+  // spare spent waiting counts too, but it is a fork's worth.
+  const rlimit cpu{cpu_seconds, cpu_seconds + 1};
+  return setrlimit(RLIMIT_CPU, &cpu) == 0 ? "" : Failed("processor time bound");
 }
 
 }  // namespace platform::gst

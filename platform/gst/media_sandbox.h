@@ -24,8 +24,12 @@ inline constexpr bool kMediaMemoryBounded = true;
 // damaged header's sizes asks for more and is refused.
 inline constexpr unsigned long long kMediaMemoryBytes = 1ull << 30;
 
-// Applies the bounds to the calling process, for the rest of its life. Returns what could not be applied
-// ("" when everything was), for the diagnostic channel.
-std::string EnterSandbox(unsigned cpu_seconds);
+// Applies the bounds that do not depend on the request (memory, core files, network) to the calling
+// process, for the rest of its life: a spare media process enters them before it waits for its request.
+// Returns what could not be applied ("" when everything was), for the diagnostic channel.
+std::string EnterSandbox();
+// Bounds the calling process's processor time, once its request said how long it may run; as failures
+// are reported by EnterSandbox.
+std::string BoundProcessorTime(unsigned cpu_seconds);
 
 }  // namespace platform::gst

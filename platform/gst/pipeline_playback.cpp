@@ -1,5 +1,7 @@
 #include "platform/gst/pipeline_playback.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "os/diagnostics.h"
@@ -28,6 +30,10 @@ PipelinePlayback::~PipelinePlayback() {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   gst_object_unref(bus_);
   gst_object_unref(pipeline_);
+  // Each of a graph's streaming threads allocates from a malloc arena of its own, and GLib's pool ends and
+  // makes them anew from one open to the next: what the graph freed stays in arenas that the next threads
+  // may not use again. Given back now, the host's memory is what its open files hold.
+  malloc_trim(0);
 }
 
 void PipelinePlayback::Dismantle() {

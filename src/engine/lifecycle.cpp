@@ -90,7 +90,5 @@ extern "C" int32_t VODAPI FreeDriverRm(void) {
   // The apartment is left only in Card mode; in Soft mode the initialisation stays in force.
   if (EngineState.DriverMode == vod::DriverMode::Card) CoUninitialize();
   EngineState.DriverMode = vod::DriverMode::Soft;
-  // With every interface released, what the classes loaded for the graphs is let go too.
-  CoFreeUnusedLibraries();
   return 0;
 }

@@ -1,7 +1,8 @@
 // The open's probes in media processes: a media process killed, hung or running out of memory costs the
 // file its open (the recipe's code, within the probe's bound, the host's memory untouched) and nothing
-// else; no helper or media process outlives FreeDriverRm or the host; and what a probe finds in a media
-// process is what it finds in the host.
+// else; FreeDriverRm leaves the idle helper and its spare and no media process at work; no helper or media
+// process outlives the host; a helper lost with the thread that started it is replaced at the next probe;
+// and what a probe finds in a media process is what it finds in the host.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -87,13 +88,20 @@ std::optional<pid_t> AwaitProcess(Find found, std::chrono::milliseconds limit) {
   return std::nullopt;
 }
 
-// A live media process under the helper that `host` started.
+// A live media process at work (not the spare) under the helper that `host` started.
 std::optional<pid_t> MediaProcessOf(pid_t host) {
   for (const ProcessEntry& helper : ChildrenOf(host)) {
     if (helper.name != "vodengine-media") continue;
     for (const ProcessEntry& media : ChildrenOf(helper.pid))
-      if (media.state != 'Z') return media.pid;
+      if (media.state != 'Z' && media.name == platform::gst::kMediaProcessName) return media.pid;
   }
+  return std::nullopt;
+}
+
+// The helper's spare, once it has entered the sandbox and waits.
+std::optional<pid_t> SpareOf(pid_t helper) {
+  for (const ProcessEntry& media : ChildrenOf(helper))
+    if (media.state != 'Z' && media.name == platform::gst::kSpareProcessName) return media.pid;
   return std::nullopt;
 }
 
@@ -208,20 +216,58 @@ TEST_F(MediaProcesses, AMediaProcessHasNoNetwork) {
 }
 
 // Orphans of the helper come to the test process, so that one left running or unreaped shows as its child.
-TEST_F(MediaProcesses, FreeDriverRmLeavesNoHelperNoMediaProcessAndNoZombie) {
+// The idle helper stays for the library's lifetime, with its one spare; nothing else is left.
+TEST_F(MediaProcesses, FreeDriverRmLeavesTheIdleHelperAndItsSpareAndNoZombie) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   ASSERT_EQ(Open("two_tracks.vob"), 0);
-  std::vector<ProcessEntry> before = ChildrenOf(::getpid());
-  ASSERT_EQ(before.size(), 1u);
-  EXPECT_EQ(before[0].name, "vodengine-media");
+  const pid_t helper = platform::gst::MediaHelperId();
+  ASSERT_NE(helper, 0);
   FreeDriverRm();
-  for (const ProcessEntry& left : ChildrenOf(::getpid()))
-    ADD_FAILURE() << "left: " << left.pid << " (" << left.name << ") in state " << left.state;
-  // The next InitDriverRm's first open starts the helper again.
+  const std::vector<ProcessEntry> left = ChildrenOf(::getpid());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].pid, helper);
+  EXPECT_NE(left[0].state, 'Z');
+  // The spare taken by the open is replaced soon after, off the open's path; the used one is reaped.
+  const std::optional<pid_t> spare = AwaitProcess([helper] { return SpareOf(helper); }, 5s);
+  EXPECT_TRUE(spare.has_value());
+  const auto settled = AwaitProcess([helper]() -> std::optional<pid_t> {
+    return ChildrenOf(helper).size() == 1 ? std::optional<pid_t>(helper) : std::nullopt;
+  }, 5s);
+  if (!settled) {
+    for (const ProcessEntry& media : ChildrenOf(helper))
+      ADD_FAILURE() << "under the helper: " << media.pid << " (" << media.name << ") in state " << media.state;
+  }
+  // The next InitDriverRm's open uses the same helper.
   ASSERT_EQ(InitDriverRm(), VOD_INIT_SOFT);
   EXPECT_EQ(Open("two_tracks.vob"), 0);
-  EXPECT_NE(platform::gst::MediaHelperId(), 0);
+  EXPECT_EQ(platform::gst::MediaHelperId(), helper);
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// The kernel ends the helper with the thread that started it (a host's InitDriverRm on a thread of its own
+// that then ends): the next probe starts another and runs in a media process all the same.
+TEST_F(MediaProcesses, AHelperLostWithItsThreadIsReplacedAtTheNextProbe) {
+  pid_t lost = 0;
+  std::thread starter([&lost] {
+    platform::gst::StopMediaHelper();
+    // A probe's answer shows the helper tied to this thread: it ties itself as it starts.
+    if (!platform::gst::ProbeStreams(Media("tone.wav"), "wavparse").streams.empty())
+      lost = platform::gst::MediaHelperId();
+  });
+  starter.join();
+  ASSERT_NE(lost, 0);
+  ASSERT_TRUE(AwaitProcess([lost]() -> std::optional<pid_t> { return Ended(lost) ? std::optional(lost) : std::nullopt; },
+                           5s))
+      << "the helper outlived the thread that started it";
+  ::setenv("VODENGINE_MEDIA_FAULT", "network", 1);
+  EXPECT_EQ(Open("two_tracks.vob"), 0);
+  const pid_t replaced = platform::gst::MediaHelperId();
+  EXPECT_NE(replaced, 0);
+  EXPECT_NE(replaced, lost);
+  EXPECT_FALSE(Ended(replaced));
+  // Only a media process says this: the probe did not fall back to the host.
+  EXPECT_NE(Log().find("an Internet socket was refused"), std::string::npos) << Log();
+  NextFilePlays();
 }
 
 // vodplay is the host here, caught in a probe that waits without end. Killing the host ends its helper and

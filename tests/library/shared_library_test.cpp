@@ -2,6 +2,7 @@
 // the installation it starts by itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -100,14 +101,17 @@ std::vector<std::string> Children() {
   return children;
 }
 
-// The GStreamer installation's media helper comes with the library and goes with it, reaped.
-TEST_F(SharedLibrary, UnloadingEndsTheMediaHelper) {
+// The GStreamer installation's media helper comes with the library and goes with it, reaped, and its
+// spare with it: as the test is the subreaper, a media process the helper left behind would show here.
+TEST_F(SharedLibrary, UnloadingEndsTheMediaHelperAndItsSpare) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   const std::vector<std::string> loaded = Children();
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0].substr(0, loaded[0].find(' ')), "vodengine-media");
   ASSERT_EQ(dlclose(handle_), 0);
   handle_ = nullptr;
   EXPECT_EQ(Children(), std::vector<std::string>{});
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 #endif
 
