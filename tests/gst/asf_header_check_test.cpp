@@ -162,7 +162,6 @@ TEST(AsfShownBytes, HidesAnIndexThatCannotBeWhatItSaysAndRefusesAHeaderThatDoesN
 // --- what the host gets ------------------------------------------------------------------------------------
 
 constexpr char kInChild[] = "VODENGINE_TEST_ASF_INDEX_CHILD";
-constexpr int kOpenLimitMs = 1000;
 
 struct IndexCase {
   const char* name;  // the fixture's name, from which its test's name is made
@@ -228,7 +227,7 @@ TEST_P(AsfIndexInChild, OpensWithinASecondAndPlaysToTheEndWithItsTone) {
   const auto start = Clock::now();
   const int result = OpenFileRm(path.c_str(), VOD_MPEG_CARD_DIRECT);
   const auto open_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_LE(open_ms, kOpenLimitMs);
+  EXPECT_LE(open_ms, kExportBound.count());
   ASSERT_EQ(result, 0);
   const int length_ms = GetMediaLengthRm();
   EXPECT_NEAR(length_ms, file.length_ms, 100);

@@ -163,7 +163,7 @@ TEST_P(NoRegularFile, IsRefusedWithALineAndTheMediaPlaysWithoutIt) {
   PlayFileRm();
   ASSERT_TRUE(PollUntil([] { return GetPositionRm() >= 300; }, 10000)) << "the media plays";
   {
-    const Watchdog bound("SetPositionRm", 1000);  // the bound every export keeps
+    const Watchdog bound("SetPositionRm", kExportBound.count());
     SetPositionRm(5000);
   }
   if (reader_ >= 0) {
@@ -287,7 +287,7 @@ TEST_F(RegistryWrite, ALoadLeavesTheRegistryAndNothingElse) {
 TEST_F(RegistryWrite, APipeInPlaceOfTheRegistryDoesNotHoldTheLoad) {
   MakeFifo(Folder() / "registry");
   {
-    const Watchdog bound("the library's load", 1000);
+    const Watchdog bound("the library's load", kExportBound.count());
     vod::OnLibraryLoad();
   }
   EXPECT_NE(Contents(Folder() / "registry").find("EnableStreamSwitching\t1"), std::string::npos);

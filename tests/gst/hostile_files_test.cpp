@@ -191,11 +191,11 @@ class DamagedFiles : public Playback, public testing::WithParamInterface<Hostile
 
 class HostileFile : public DamagedFiles {
  protected:
-  // An export's answer, which must come within a second however the file lies.
+  // An export's answer, which must come within the bound however the file lies.
   static int Promptly(const char* what, const std::function<int()>& call) {
     const auto start = Clock::now();
     const int result = call();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << what;
+    EXPECT_LT(Clock::now() - start, kExportBound) << what;
     return result;
   }
 };

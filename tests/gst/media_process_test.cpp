@@ -388,7 +388,9 @@ TEST(MediaProcessProbe, FindsWhatTheHostFindsInEveryGeneratedFile) {
         // machine the MPEG audio parser may not have one yet, wherever it runs (its splitter then counts
         // the frames itself).
         const bool estimated = probed.demuxer == std::string("mpegaudioparse");
-        if (!estimated) ASSERT_EQ(there.duration.has_value(), here.duration.has_value());
+        if (!estimated) {
+          ASSERT_EQ(there.duration.has_value(), here.duration.has_value());
+        }
         if (here.duration && there.duration) {
           EXPECT_NEAR(*there.duration, *here.duration, kMillisecond);
         }

@@ -16,6 +16,14 @@ namespace gsttest {
 
 using Clock = std::chrono::steady_clock;
 
+// The bound every export keeps on any file. The sanitizers' builds run several times slower (and give the
+// open's probe 5 s), so there the bound only tells a hang from an answer.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::chrono::milliseconds kExportBound{5000};
+#else
+inline constexpr std::chrono::milliseconds kExportBound{1000};
+#endif
+
 // A generated file of the real-playback set (scripts/gen-media.sh).
 std::string Media(const std::string& name);
 // A test name made of a file name: "two_tracks.vob" gives "two_tracks_vob".
