@@ -204,6 +204,7 @@ TEST_P(HostileFile, IsAnsweredWithinASecondAndPlaysOrIsRefusedAndTheNextFileStil
   const Hostile& file = GetParam();
   const std::string path = WriteDamaged(file);
   ASSERT_FALSE(path.empty());
+  PayTheFirstOpen(file.source);
   EXPECT_EQ(Promptly("OpenFileRm", [&] { return OpenFileRm(path.c_str(), VOD_MPEG_CARD_DIRECT); }), file.code);
   EXPECT_GE(GetMediaLengthRm(), 0);
   if (file.code == 0 && file.tone_hz > 0) {

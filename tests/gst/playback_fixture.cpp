@@ -69,6 +69,11 @@ bool Playback::PollUntil(const std::function<bool()>& done, int limit_ms) {
 
 void Playback::ForgetCapture() const { std::filesystem::remove(capture_path_); }
 
+void Playback::PayTheFirstOpen(const std::string& name) {
+  OpenFileRm(Media(name).c_str(), VOD_MPEG_CARD_DIRECT);
+  CloseFileRm();
+}
+
 void Playback::ExpectTheNextFileStillPlays() {
   ForgetCapture();
   ASSERT_EQ(Open("tone.wav"), 0);

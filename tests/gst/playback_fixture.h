@@ -49,6 +49,10 @@ class Playback : public testing::Test {
   double RecentFrequency(double seconds = 0.3) const;
   // After a bad file, the next file opens and its tone is heard: nothing of the bad one is counted.
   void ExpectTheNextFileStillPlays();
+  // Opens and closes the generated file `name` once, whatever its answer: what a process pays at its
+  // first open (the wait for the media helper's start, the decoders' plugins loaded) is then paid before
+  // a test holds an open to its bound, and the bound measures the file.
+  static void PayTheFirstOpen(const std::string& name);
 
   static std::string capture_path_;
   static std::string picture_path_;  // the picture of the host window, written halfway through
