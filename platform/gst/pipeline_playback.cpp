@@ -12,6 +12,7 @@ namespace platform::gst {
 namespace {
 
 constexpr REFERENCE_TIME kNanosecondsPerUnit = 100;
+constexpr REFERENCE_TIME kLatestTime = 0x7FFFFFFFFFFFFFFF;  // DirectShow's MAX_TIME
 
 REFERENCE_TIME FromClockTime(gint64 ns) { return ns / kNanosecondsPerUnit; }
 gint64 ToClockTime(REFERENCE_TIME units) { return units * kNanosecondsPerUnit; }
@@ -110,6 +111,7 @@ void PipelinePlayback::Pump() {
         break;
       case GST_MESSAGE_EOS:
         if (target_ != State_Stopped && !ended_) {
+          if (const std::optional<REFERENCE_TIME> queried = QueriedPosition()) position_ = std::max(position_, *queried);
           ended_ = true;
           events_.push_back({EC_COMPLETE, S_OK, 0});
         }
@@ -184,7 +186,7 @@ REFERENCE_TIME PipelinePlayback::Current() {
   if (target_ == State_Stopped || pending_seek_) return position_;
   // At the end of the stream the position is where the stream was to stop.
   if (ended_) {
-    if (const std::optional<REFERENCE_TIME> end = StopPosition()) position_ = std::max(position_, *end);
+    if (const std::optional<REFERENCE_TIME> end = KnownStop()) position_ = std::max(position_, *end);
     return position_;
   }
   if (reached_ < GST_STATE_PAUSED) return position_;
@@ -192,7 +194,14 @@ REFERENCE_TIME PipelinePlayback::Current() {
   return position_;
 }
 
-std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() { return stop_ ? stop_ : Duration(); }
+std::optional<REFERENCE_TIME> PipelinePlayback::KnownStop() { return stop_ ? stop_ : Duration(); }
+
+// A stream that plays without telling its length stops at its end, whenever that comes: DirectShow writes
+// such a stop as its latest time, and the position is known all the same.
+std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() {
+  if (const std::optional<REFERENCE_TIME> known = KnownStop()) return known;
+  return reached_ >= GST_STATE_PAUSED ? std::optional<REFERENCE_TIME>(kLatestTime) : std::nullopt;
+}
 
 // The filters that measured the file know its duration from the open on, and it stays what the host was
 // told; a demultiplexer's estimate may later say otherwise, from a damaged stamp or a tail of zeros. The
@@ -209,7 +218,10 @@ std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
     // A pipeline that cannot tell yet is asked again at the next call.
     duration_asked_ = known;
   }
-  return duration_;
+  if (duration_) return duration_;
+  // Where nothing could tell, the stream's end does: the length is where it ended.
+  Pump();
+  return ended_ ? std::optional<REFERENCE_TIME>(position_) : std::nullopt;
 }
 
 HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) {
@@ -226,7 +238,7 @@ HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, L
   REFERENCE_TIME target = was;
   if (current_mode == AM_SEEKING_AbsolutePositioning) target = clamp(*current);
   if (current_mode == AM_SEEKING_RelativePositioning) target = clamp(was + *current);
-  const REFERENCE_TIME was_stop = StopPosition().value_or(0);
+  const REFERENCE_TIME was_stop = KnownStop().value_or(0);
   if (stop_mode == AM_SEEKING_AbsolutePositioning) stop_ = clamp(*stop);
   if (stop_mode == AM_SEEKING_RelativePositioning) stop_ = clamp(was_stop + *stop);
   if (stop_mode == AM_SEEKING_IncrementalPositioning) stop_ = clamp(target + *stop);

@@ -49,6 +49,8 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   void Seek(REFERENCE_TIME position);
   bool Prerolled() const;  // PAUSED or PLAYING reached and no change pending
   std::optional<REFERENCE_TIME> QueriedPosition() const;
+  // The stop someone set, or else the duration; none while both are unknown.
+  std::optional<REFERENCE_TIME> KnownStop();
 
   const GraphMembers& members_;
   GstElement* pipeline_;

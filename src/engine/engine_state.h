@@ -31,6 +31,8 @@ struct TZiDurorPlayer {
   std::int32_t AudioTrackCount = 0;
   HWND VideoHandle = nullptr;
   std::int32_t MediaLength = 0;
+  // The open built its graph but the graph could not tell the length: GetMediaStateRm asks again.
+  bool MediaLengthToLearn = false;
   std::int32_t AudioChannel = 0;
   std::int32_t Volume = 0;
   vod::MediaState MediaState = vod::MediaState::Ready;

@@ -75,6 +75,7 @@ extern "C" int32_t VODAPI InitDriverRm(void) {
   EngineState.AudioTrackCount = 0;
   EngineState.Volume = 100;
   EngineState.MediaLength = 0;
+  EngineState.MediaLengthToLearn = false;
   EngineState.AudioChannel = VOD_CHANNEL_BOTH;
   EngineState.MediaState = vod::MediaState::Closed;
   EngineState.DriverMode = vod::RecreateCardFilter() ? vod::DriverMode::Card : vod::DriverMode::Soft;

@@ -84,6 +84,13 @@ void UseSystemClock() {
   if (!installed) os::Current().Beep(2000, 1000);
 }
 
+std::int32_t ReadMediaLength() {
+  if (!EngineState.MediaSeeking) return 0;
+  LONGLONG duration = 0;
+  EngineState.MediaSeeking->GetDuration(&duration);
+  return static_cast<std::int32_t>(duration / 10000);
+}
+
 }  // namespace vod
 
 using vod::EngineState;
@@ -103,11 +110,8 @@ extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
   const int32_t result = vod::RunRecipe(EngineState, file, EngineState.CurrentKind, EngineState.DriverMode, mode);
   if (result < 0) return result;
 
-  if (EngineState.MediaSeeking) {
-    LONGLONG duration = 0;
-    EngineState.MediaSeeking->GetDuration(&duration);
-    EngineState.MediaLength = static_cast<int32_t>(duration / 10000);
-  }
+  EngineState.MediaLength = vod::ReadMediaLength();
+  EngineState.MediaLengthToLearn = EngineState.MediaLength <= 0;
   SetVolumeRm(EngineState.Volume);
   EngineState.MediaState = vod::MediaState::Ready;
 
@@ -123,6 +127,7 @@ extern "C" int32_t VODAPI OpenFileRm(const char* path, int32_t mode) {
 
 extern "C" int32_t VODAPI CloseFileRm(void) {
   EngineState.MediaLength = 0;
+  EngineState.MediaLengthToLearn = false;
   EngineState.MediaState = vod::MediaState::Closed;
   vod::BuildContext context = vod::EngineBuildContext(EngineState);
   vod::DetachCard(context);

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/engine_state.h"
+#include "engine/open_close.h"
 #include "os/os.h"
 #include "vodengine.h"
 
@@ -63,8 +64,14 @@ extern "C" int32_t VODAPI StopFileRm(void) {
 }
 
 extern "C" int32_t VODAPI GetMediaStateRm(void) {
-  if (!EngineState.MediaControl || EngineState.MediaLength <= 0)
-    return static_cast<int32_t>(EngineState.MediaState);
+  if (!EngineState.MediaControl) return static_cast<int32_t>(EngineState.MediaState);
+  // A media whose length the open could not tell would play on for ever in the host's eyes: the graph is
+  // asked again, and it knows the length once the media has ended.
+  if (EngineState.MediaLengthToLearn) {
+    EngineState.MediaLength = vod::ReadMediaLength();
+    EngineState.MediaLengthToLearn = EngineState.MediaLength <= 0;
+  }
+  if (EngineState.MediaLength <= 0) return static_cast<int32_t>(EngineState.MediaState);
 
   const int32_t position = GetPositionRm();
   const bool at_end = position >= EngineState.MediaLength - vod::EndMarginMs(EngineState.MediaLength);

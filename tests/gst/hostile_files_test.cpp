@@ -228,6 +228,25 @@ TEST_P(HostileFile, IsAnsweredWithinASecondAndPlaysOrIsRefusedAndTheNextFileStil
 INSTANTIATE_TEST_SUITE_P(Damaged, HostileFile, testing::ValuesIn(kHostile),
                          [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
 
+// Neither the file nor the stream can tell this one's length: the host is told 0, yet sees the position
+// move, and the end of the stream ends the media all the same, with the length where the sound ended.
+using UnknownLength = DamagedFiles;
+
+TEST_F(UnknownLength, PlaysWithItsPositionAndIsFinishedWhereItsStreamEnds) {
+  const std::string path = WriteDamaged({"rm_duration_unknown", "clip.rm", RmDurationUnknown, 0, 440});
+  ASSERT_FALSE(path.empty());
+  ASSERT_EQ(OpenFileRm(path.c_str(), VOD_MPEG_CARD_DIRECT), 0);
+  ASSERT_EQ(GetMediaLengthRm(), 0);
+  PlayFileRm();
+  EXPECT_TRUE(PollUntil([] { return GetPositionRm() >= 500; }, 5000)) << "the position stays at " << GetPositionRm();
+  constexpr int kClipMs = 3030;  // ffprobe's duration of the undamaged clip
+  ASSERT_TRUE(PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, kClipMs + 5000))
+      << "still " << GetMediaStateRm() << " at " << GetPositionRm() << " ms of " << GetMediaLengthRm();
+  const double heard_ms = Captured().Seconds() * 1000;
+  EXPECT_GT(heard_ms, kClipMs - 400);
+  EXPECT_NEAR(GetMediaLengthRm(), heard_ms, 100);
+}
+
 // A field of /proc/self/status, in KiB.
 long StatusKib(const char* field) {
   std::ifstream status("/proc/self/status");
