@@ -112,6 +112,7 @@ void PipelinePlayback::Pump() {
       case GST_MESSAGE_EOS:
         if (target_ != State_Stopped && !ended_) {
           if (const std::optional<REFERENCE_TIME> queried = QueriedPosition()) position_ = std::max(position_, *queried);
+          if (!stop_) ended_at_ = std::max(ended_at_.value_or(0), position_);
           ended_ = true;
           events_.push_back({EC_COMPLETE, S_OK, 0});
         }
@@ -127,6 +128,7 @@ void PipelinePlayback::Pump() {
         if (failure) g_error_free(failure);
         // Whatever could play has played: the stream is over for this run.
         if (!ended_) {
+          if (!stop_) ended_at_ = std::max(ended_at_.value_or(0), position_);
           ended_ = true;
           events_.push_back({EC_ERRORABORT, E_FAIL, 0});
         }
@@ -209,8 +211,7 @@ std::optional<REFERENCE_TIME> PipelinePlayback::StopPosition() {
 // than a day. Once prerolled, the answer is kept until the pipeline says its duration changed, so that a
 // host's poll asks nobody.
 std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
-  if (reached_ < GST_STATE_PAUSED) return LongestFilterDuration(members_);
-  if (!duration_asked_) {
+  if (reached_ >= GST_STATE_PAUSED && !duration_asked_) {
     duration_ = LongestFilterDuration(members_);
     gint64 ns = 0;
     const bool known = duration_ || (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0);
@@ -218,10 +219,11 @@ std::optional<REFERENCE_TIME> PipelinePlayback::Duration() {
     // A pipeline that cannot tell yet is asked again at the next call.
     duration_asked_ = known;
   }
-  if (duration_) return duration_;
+  const std::optional<REFERENCE_TIME> told = reached_ >= GST_STATE_PAUSED ? duration_ : LongestFilterDuration(members_);
+  if (told) return told;
   // Where nothing could tell, the stream's end does: the length is where it ended.
   Pump();
-  return ended_ ? std::optional<REFERENCE_TIME>(position_) : std::nullopt;
+  return ended_at_;
 }
 
 HRESULT PipelinePlayback::SetPositions(LONGLONG* current, DWORD current_flags, LONGLONG* stop, DWORD stop_flags) {

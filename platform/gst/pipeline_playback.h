@@ -65,6 +65,8 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   // when the pipeline says it changed, so that a host's poll costs no query.
   std::optional<REFERENCE_TIME> duration_;
   bool duration_asked_ = false;
+  // Where the stream last ended with no stop set: the length of a media nothing else could tell.
+  std::optional<REFERENCE_TIME> ended_at_;
   std::atomic<REFERENCE_TIME> origin_{0};
   bool origin_known_ = false;
   bool ended_ = false;  // the stream ended (or failed) since the last run or seek

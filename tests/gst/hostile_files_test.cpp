@@ -245,6 +245,7 @@ TEST_F(UnknownLength, PlaysWithItsPositionAndIsFinishedWhereItsStreamEnds) {
   const double heard_ms = Captured().Seconds() * 1000;
   EXPECT_GT(heard_ms, kClipMs - 400);
   EXPECT_NEAR(GetMediaLengthRm(), heard_ms, 100);
+  EXPECT_EQ(GetPositionRm(), GetMediaLengthRm());
 }
 
 // A field of /proc/self/status, in KiB.

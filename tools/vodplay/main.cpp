@@ -237,8 +237,9 @@ class ProgressLine {
     const Shown now{state, position / 1000, EngineState.Volume, muted, CurrentAudioChoice(tracks_)};
     std::string line = Line(state, position, now);
     // The position stops short of the length, and whoever reads the last line should not take that for
-    // a fault.
-    if (last && state == VOD_STATE_FINISHED) line += "  (the engine ends media 1 s before their end)";
+    // a fault (a media whose length was unknown plays to the end of its stream).
+    if (last && state == VOD_STATE_FINISHED && position < GetMediaLengthRm())
+      line += "  (the engine ends media 1 s before their end)";
     if (terminal_) {
       Redraw(line, last);
     } else if (now != shown_) {
