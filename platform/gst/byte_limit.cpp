@@ -11,6 +11,7 @@ struct ByteLimit {
   GstPad* sink;
   GstPad* src;
   guint64 limit;  // under the object lock; G_MAXUINT64: the whole input
+  std::vector<BytePatch>* patches;  // set while READY, read by the streaming thread only after
 };
 
 struct ByteLimitClass {
@@ -31,6 +32,20 @@ guint64 LimitOf(ByteLimit* self) {
   return limit;
 }
 
+// The patches' bytes where they overlap the buffer that holds the input from `offset` on.
+GstBuffer* Patched(ByteLimit* self, guint64 offset, GstBuffer* buffer) {
+  const gsize size = gst_buffer_get_size(buffer);
+  for (const BytePatch& patch : *self->patches) {
+    const guint64 end = patch.offset + patch.bytes.size();
+    if (end <= offset || patch.offset >= offset + size) continue;
+    const guint64 from = std::max(patch.offset, offset), to = std::min<guint64>(end, offset + size);
+    buffer = gst_buffer_make_writable(buffer);
+    gst_buffer_fill(buffer, static_cast<gsize>(from - offset), patch.bytes.data() + (from - patch.offset),
+                    static_cast<gsize>(to - from));
+  }
+  return buffer;
+}
+
 GstFlowReturn GetRange(GstPad*, GstObject* parent, guint64 offset, guint length, GstBuffer** buffer) {
   ByteLimit* self = Self(parent);
   const guint64 limit = LimitOf(self);
@@ -38,7 +53,9 @@ GstFlowReturn GetRange(GstPad*, GstObject* parent, guint64 offset, guint length,
     if (offset >= limit) return GST_FLOW_EOS;
     length = static_cast<guint>(std::min<guint64>(length, limit - offset));
   }
-  return gst_pad_pull_range(self->sink, offset, length, buffer);
+  const GstFlowReturn pulled = gst_pad_pull_range(self->sink, offset, length, buffer);
+  if (pulled == GST_FLOW_OK && offset != GST_BUFFER_OFFSET_NONE) *buffer = Patched(self, offset, *buffer);
+  return pulled;
 }
 
 gboolean ActivateSrcMode(GstPad*, GstObject* parent, GstPadMode mode, gboolean active) {
@@ -76,8 +93,10 @@ gboolean SrcQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
 GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
   ByteLimit* self = Self(parent);
   const guint64 limit = LimitOf(self);
-  if (limit == G_MAXUINT64 || !GST_BUFFER_OFFSET_IS_VALID(buffer)) return gst_pad_push(self->src, buffer);
+  if (!GST_BUFFER_OFFSET_IS_VALID(buffer)) return gst_pad_push(self->src, buffer);
   const guint64 offset = GST_BUFFER_OFFSET(buffer);
+  buffer = Patched(self, offset, buffer);
+  if (limit == G_MAXUINT64) return gst_pad_push(self->src, buffer);
   if (offset >= limit) {
     gst_buffer_unref(buffer);
     return GST_FLOW_EOS;
@@ -91,7 +110,13 @@ GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
   return gst_pad_push(self->src, buffer);
 }
 
+void Finalize(GObject* object) {
+  delete reinterpret_cast<ByteLimit*>(object)->patches;
+  G_OBJECT_CLASS(byte_limit_parent_class)->finalize(object);
+}
+
 void byte_limit_class_init(ByteLimitClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = Finalize;
   GstElementClass* element_class = GST_ELEMENT_CLASS(klass);
   gst_element_class_add_static_pad_template(element_class, &kSinkTemplate);
   gst_element_class_add_static_pad_template(element_class, &kSrcTemplate);
@@ -101,6 +126,7 @@ void byte_limit_class_init(ByteLimitClass* klass) {
 
 void byte_limit_init(ByteLimit* self) {
   self->limit = G_MAXUINT64;
+  self->patches = new std::vector<BytePatch>;
   self->sink = gst_pad_new_from_static_template(&kSinkTemplate, "sink");
   gst_pad_set_chain_function(self->sink, Chain);
   gst_element_add_pad(GST_ELEMENT(self), self->sink);
@@ -124,11 +150,12 @@ GstElement* MakeByteLimit() {
   return gst_element_factory_make(kByteLimitFactory, nullptr);
 }
 
-void SetByteLimit(GstElement* element, std::uint64_t bytes) {
+void SetShownBytes(GstElement* element, const ShownBytes& shown) {
   if (!element || !G_TYPE_CHECK_INSTANCE_TYPE(element, byte_limit_get_type())) return;
   auto* self = reinterpret_cast<ByteLimit*>(element);
   GST_OBJECT_LOCK(self);
-  self->limit = bytes;
+  self->limit = shown.count;
+  *self->patches = shown.patches;
   GST_OBJECT_UNLOCK(self);
 }
 

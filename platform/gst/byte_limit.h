@@ -2,23 +2,37 @@
 // stream's media without the tail of zero or damaged bytes that follows it in a preallocated or broken
 // file. mpegpsdemux looks for the last pack clock backwards from the end of its input, and seeks by
 // halving between the clocks it finds; behind a tail of megabytes without a pack, both read the tail and
-// a seek takes seconds, so the demultiplexer is shown where the media ends. Downstream pulls from it as
-// from the source; pushed bytes beyond the limit are dropped.
+// a seek takes seconds, so the demultiplexer is shown where the media ends. It also lays repairs over
+// its input, bytes of a damaged header put right (ProgramStreamLength). Downstream pulls from it as from
+// the source; pushed bytes beyond the limit are dropped.
 #pragma once
 
 #include <gst/gst.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::gst {
 
 inline constexpr char kByteLimitFactory[] = "vodbytelimit";
 
+// These bytes at this offset instead of the input's.
+struct BytePatch {
+  std::uint64_t offset = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// What of its input the element presents: the first `count` bytes, with `patches` laid over them.
+struct ShownBytes {
+  std::uint64_t count = 0;
+  std::vector<BytePatch> patches;
+};
+
 // A new element, registered first if need be, that passes its whole input until given a limit; nullptr
 // when it cannot be made.
 GstElement* MakeByteLimit();
 
-// How many bytes of the input are presented; set before the pipeline leaves READY.
-void SetByteLimit(GstElement* element, std::uint64_t bytes);
+// Set before the pipeline leaves READY.
+void SetShownBytes(GstElement* element, const ShownBytes& shown);
 
 }  // namespace platform::gst

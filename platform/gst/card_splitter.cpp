@@ -77,13 +77,13 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     streams_found_ = true;
     const std::string path = UpstreamFile(pin);
     const std::optional<ProgramStreamLength> length = MeasureProgramStream(path);
-    std::optional<std::uint64_t> media_bytes;
-    if (length) media_bytes = length->media_bytes;
-    if (media_bytes) SetByteLimit(limit_, *media_bytes);
+    std::optional<ShownBytes> shown;
+    if (length) shown = length->Shown();
+    if (shown) SetShownBytes(limit_, *shown);
     const std::vector<std::uint8_t> announcement =
-        AnnouncementFor(ScanProgramStream(path, media_bytes.value_or(kScanLimitBytes)));
+        AnnouncementFor(ScanProgramStream(path, shown ? shown->count : kScanLimitBytes));
     SetAnnouncement(announcer_, announcement);
-    const ProbeResult found = ProbeStreams(path, "mpegpsdemux", announcement, media_bytes);
+    const ProbeResult found = ProbeStreams(path, "mpegpsdemux", announcement, shown);
     if (length) duration_.Set(length->duration);
     std::optional<MediaType> video;
     for (const ProbedStream& stream : found.streams) {

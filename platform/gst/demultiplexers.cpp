@@ -156,7 +156,7 @@ class Demultiplexer final : public GstFilter {
       limit_ = MakeByteLimit();
       front = limit_ ? Adopt(limit_) : nullptr;
       if (!front || !gst_element_link(front, demuxer_)) return E_FAIL;
-      SetByteLimit(limit_, *shown_bytes_);
+      SetShownBytes(limit_, {*shown_bytes_, {}});
     }
     if (!gst_element_link(source, front)) return E_FAIL;
     AddStreamPins(path);
@@ -175,18 +175,19 @@ class Demultiplexer final : public GstFilter {
     streams_added_ = true;
     if (kind_.faulted_shows_no_streams && Faulted(path)) return;
     std::optional<ProgramStreamLength> length;
-    std::optional<std::uint64_t> media_bytes = shown_bytes_;
+    std::optional<ShownBytes> shown;
+    if (shown_bytes_) shown = ShownBytes{*shown_bytes_, {}};
     if (kind_.measures_stamps && (length = MeasureProgramStream(path))) {
-      media_bytes = length->media_bytes;
-      SetByteLimit(limit_, *media_bytes);
+      shown = length->Shown();
+      SetShownBytes(limit_, *shown);
     }
     // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
     std::vector<std::uint8_t> announcement;
     if (announcer_) {
-      announcement = AnnouncementFor(ScanProgramStream(path, media_bytes.value_or(kScanLimitBytes)));
+      announcement = AnnouncementFor(ScanProgramStream(path, shown ? shown->count : kScanLimitBytes));
       SetAnnouncement(announcer_, announcement);
     }
-    ProbeResult found = ProbeStreams(path, kind_.factory, announcement, media_bytes, kind_.pushed);
+    ProbeResult found = ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames && !found.duration) found.duration = PlausibleDuration(MpegAudioFileDuration(path), path);
     if (kind_.counts_samples)

@@ -19,7 +19,7 @@ struct ProbeRequest {
   std::string path;
   std::string demuxer;
   std::vector<std::uint8_t> announcement;
-  std::optional<std::uint64_t> media_bytes;
+  std::optional<ShownBytes> shown;
   bool pushed;
 };
 
@@ -28,8 +28,15 @@ std::string Encode(const ProbeRequest& request) {
   writer.Bytes(request.path);
   writer.Bytes(request.demuxer);
   writer.Bytes(request.announcement);
-  writer.Number(request.media_bytes.has_value());
-  writer.Number(request.media_bytes.value_or(0));
+  writer.Number(request.shown.has_value());
+  writer.Number(request.shown ? request.shown->count : 0);
+  writer.Number(request.shown ? request.shown->patches.size() : 0);
+  if (request.shown) {
+    for (const BytePatch& patch : request.shown->patches) {
+      writer.Number(patch.offset);
+      writer.Bytes(patch.bytes);
+    }
+  }
   writer.Number(request.pushed);
   return writer.Message();
 }
@@ -38,12 +45,20 @@ std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
   wire::Reader reader(message);
   std::optional<std::string> path = reader.Bytes(), demuxer = reader.Bytes();
   const std::optional<std::string> announcement = reader.Bytes();
-  const std::optional<std::uint64_t> limited = reader.Number(), media_bytes = reader.Number(),
-                                     pushed = reader.Number();
+  const std::optional<std::uint64_t> limited = reader.Number(), count = reader.Number(), patches = reader.Number();
+  if (!limited || !count || !patches) return std::nullopt;
+  ShownBytes shown{*count, {}};
+  for (std::uint64_t i = 0; i < *patches; ++i) {
+    const std::optional<std::uint64_t> offset = reader.Number();
+    const std::optional<std::string> bytes = reader.Bytes();
+    if (!offset || !bytes) return std::nullopt;
+    shown.patches.push_back({*offset, std::vector<std::uint8_t>(bytes->begin(), bytes->end())});
+  }
+  const std::optional<std::uint64_t> pushed = reader.Number();
   if (!reader.Done()) return std::nullopt;
   return ProbeRequest{std::move(*path), std::move(*demuxer),
                       std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
-                      *limited ? media_bytes : std::nullopt, *pushed != 0};
+                      *limited ? std::optional<ShownBytes>(std::move(shown)) : std::nullopt, *pushed != 0};
 }
 
 std::string_view BytesOf(const GUID& guid) {
@@ -104,14 +119,14 @@ std::optional<ProbeResult> DecodeResult(std::string_view message) {
 }  // namespace
 
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
-                         const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes,
+                         const std::vector<std::uint8_t>& announcement, const std::optional<ShownBytes>& shown,
                          bool pushed) {
   const std::chrono::milliseconds bound = ProbeWallBound();
   const MediaAnswer answer = RunInMediaProcess(
-      MediaRequest::Probe, Encode(ProbeRequest{path, demuxer_factory, announcement, media_bytes, pushed}), bound);
+      MediaRequest::Probe, Encode(ProbeRequest{path, demuxer_factory, announcement, shown, pushed}), bound);
   switch (answer.outcome) {
     case MediaAnswer::Outcome::NoProcess:
-      return ProbeStreamsHere(path, demuxer_factory, announcement, media_bytes, pushed);
+      return ProbeStreamsHere(path, demuxer_factory, announcement, shown, pushed);
     case MediaAnswer::Outcome::Failed:
       vod::diag::Line("probe: " + std::string(demuxer_factory) + " found nothing in \"" + path +
                       "\": its media process gave no answer");
@@ -144,8 +159,8 @@ std::string AnswerProbe(std::string_view message) {
   const std::optional<ProbeRequest> request = DecodeRequest(message);
   if (!request) return Encode(ProbeResult{});
   return Encode(
-      ProbeStreamsHere(request->path, request->demuxer.c_str(), request->announcement, request->media_bytes,
-                                request->pushed));
+      ProbeStreamsHere(request->path, request->demuxer.c_str(), request->announcement, request->shown,
+                       request->pushed));
 }
 
 }  // namespace platform::gst

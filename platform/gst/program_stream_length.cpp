@@ -97,15 +97,24 @@ std::size_t SubstreamHeaderBytes(Coding coding) { return coding == Coding::Lpcm 
 struct Packet {
   StreamKey stream = 0;
   std::optional<Ticks> pts;
+  std::size_t pts_at = 0;  // in the window
+  std::optional<std::size_t> dts_at;
   std::optional<Ticks> clock;  // the SCR of the pack it lies in
   std::size_t payload_begin = 0, payload_end = 0;  // in the window, the substream's header left out
   std::array<std::uint8_t, 3> lpcm_layout{};
   bool counts = false;  // its stamp agrees with its neighbours' and its pack's clock
 };
 
+struct PackAt {
+  std::size_t at = 0;  // in the window
+  Ticks clock = 0;
+  bool mpeg2 = false;
+};
+
 struct Window {
   std::vector<std::uint8_t> bytes;
   std::vector<Packet> packets;
+  std::vector<PackAt> packs;
   // The first and the last pack, where they lie in the window and their clocks: the rate at which the
   // media really fills bytes.
   std::optional<std::uint64_t> first_pack;
@@ -127,24 +136,34 @@ Ticks Stamp(const std::uint8_t* p) {
          (static_cast<Ticks>(p[2] >> 1) << 15) | (static_cast<Ticks>(p[3]) << 7) | (p[4] >> 1);
 }
 
+// The inverse of Stamp, keeping the prefix and the marker bits.
+void PutStamp(std::uint8_t* p, Ticks v) {
+  p[0] = static_cast<std::uint8_t>((p[0] & 0xF1) | ((v >> 29) & 0x0E));
+  p[1] = static_cast<std::uint8_t>(v >> 22);
+  p[2] = static_cast<std::uint8_t>(((v >> 14) & 0xFE) | 1);
+  p[3] = static_cast<std::uint8_t>(v >> 7);
+  p[4] = static_cast<std::uint8_t>(((v << 1) & 0xFE) | 1);
+}
+
 struct PackHeader {
   std::size_t length = 0;  // 0: no pack header
   Ticks clock = 0;
   std::uint64_t mux_rate = 0;  // bytes per second
+  bool mpeg2 = false;
 };
 
 // A pack header is told from chance bytes by its marker bits.
 PackHeader ReadPack(const std::uint8_t* b, std::size_t available) {
   if (available >= 12 && (b[4] & 0xF1) == 0x21 && (b[6] & 1) && (b[8] & 1) && (b[9] & 0x80) && (b[11] & 1)) {
     const std::uint64_t rate = (static_cast<std::uint64_t>(b[9] & 0x7F) << 15) | (b[10] << 7) | (b[11] >> 1);
-    return {12, Stamp(b + 4), rate * 50};
+    return {12, Stamp(b + 4), rate * 50, false};
   }
   if (available >= 14 && (b[4] & 0xC4) == 0x44 && (b[6] & 4) && (b[8] & 4) && (b[9] & 1) && (b[12] & 3) == 3) {
     const Ticks clock = (static_cast<Ticks>((b[4] >> 3) & 7) << 30) | (static_cast<Ticks>(b[4] & 3) << 28) |
                         (static_cast<Ticks>(b[5]) << 20) | (static_cast<Ticks>(b[6] >> 3) << 15) |
                         (static_cast<Ticks>(b[6] & 3) << 13) | (static_cast<Ticks>(b[7]) << 5) | (b[8] >> 3);
     const std::uint64_t rate = (static_cast<std::uint64_t>(b[10]) << 14) | (b[11] << 6) | (b[12] >> 2);
-    return {14 + static_cast<std::size_t>(b[13] & 7), clock, rate * 50};
+    return {14 + static_cast<std::size_t>(b[13] & 7), clock, rate * 50, true};
   }
   return {};
 }
@@ -152,14 +171,17 @@ PackHeader ReadPack(const std::uint8_t* b, std::size_t available) {
 struct PesHeader {
   std::optional<Ticks> pts;
   std::size_t payload = 0;  // from the packet's start
+  std::size_t pts_at = 0;   // from the packet's start
+  std::optional<std::size_t> dts_at;
 };
 
 std::optional<PesHeader> ReadPesHeader(const std::uint8_t* p, std::size_t size) {
   if (size >= 9 && (p[6] & 0xC0) == 0x80) {
     const std::size_t payload = 9 + p[8];
     if (payload > size) return std::nullopt;
-    PesHeader header{std::nullopt, payload};
+    PesHeader header{std::nullopt, payload, 9, std::nullopt};
     if ((p[7] & 0x80) && p[8] >= 5) header.pts = Stamp(p + 9);
+    if ((p[7] & 0xC0) == 0xC0 && p[8] >= 10) header.dts_at = 14;
     return header;
   }
   std::size_t at = 6;
@@ -170,6 +192,8 @@ std::optional<PesHeader> ReadPesHeader(const std::uint8_t* p, std::size_t size) 
   if ((p[at] & 0xE0) == 0x20) {
     if (at + 5 > size) return std::nullopt;
     header.pts = Stamp(p + at);
+    header.pts_at = at;
+    if (p[at] & 0x10) header.dts_at = at + 5;
     at += (p[at] & 0x10) ? 10 : 5;
   } else if (p[at] == 0x0F) {
     at += 1;
@@ -203,6 +227,7 @@ Window Parse(std::vector<std::uint8_t> bytes) {
         continue;
       }
       clock = pack.clock;
+      window.packs.push_back({at, pack.clock, pack.mpeg2});
       if (!window.first_pack) {
         window.first_pack = at;
         window.first_clock = pack.clock;
@@ -225,6 +250,8 @@ Window Parse(std::vector<std::uint8_t> bytes) {
         Packet packet;
         packet.stream = static_cast<StreamKey>(id << 8);
         packet.pts = header->pts;
+        packet.pts_at = at + header->pts_at;
+        if (header->dts_at) packet.dts_at = at + *header->dts_at;
         packet.clock = clock;
         packet.payload_begin = at + header->payload;
         packet.payload_end = at + total;
@@ -264,6 +291,65 @@ void MarkConsistent(Window& window) {
         packets[i]->counts = j != i && std::abs(Delta(*packets[i]->pts, *packets[j]->pts)) <= kNeighbourTicks;
     }
   }
+}
+
+// --- a far first clock -----------------------------------------------------------------------------------
+
+Ticks Wrapped(Ticks ticks) { return ((ticks % kWrap) + kWrap) % kWrap; }
+
+// `count` bytes of the window from `at`, with `change` made to them.
+template <typename Change>
+BytePatch PatchOf(const Window& window, std::size_t at, std::size_t count, Change change) {
+  BytePatch patch{at, std::vector<std::uint8_t>(window.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                window.bytes.begin() + static_cast<std::ptrdiff_t>(at + count))};
+  change(patch.bytes.data());
+  return patch;
+}
+
+BytePatch PackClockPatch(const Window& window, const PackAt& pack, Ticks clock) {
+  if (!pack.mpeg2) return PatchOf(window, pack.at + 4, 5, [&](std::uint8_t* b) { PutStamp(b, clock); });
+  // The 33-bit base of an MPEG-2 clock, its marker bits, and the extension's first two bits as they were.
+  return PatchOf(window, pack.at + 4, 5, [&](std::uint8_t* b) {
+    b[0] = static_cast<std::uint8_t>(0x44 | ((clock >> 27) & 0x38) | ((clock >> 28) & 0x03));
+    b[1] = static_cast<std::uint8_t>(clock >> 20);
+    b[2] = static_cast<std::uint8_t>(((clock >> 12) & 0xF8) | 0x04 | ((clock >> 13) & 0x03));
+    b[3] = static_cast<std::uint8_t>(clock >> 5);
+    b[4] = static_cast<std::uint8_t>(((clock << 3) & 0xF8) | 0x04 | (b[4] & 0x03));
+  });
+}
+
+// The first pack's clock far from those of the two packs after it, which agree with each other: it goes
+// where the second pack's clock and the bytes between the two at the mux rate put it, and each stamp of
+// its packets that lay as far off (so that it agreed with the far clock) goes back by as much.
+std::vector<BytePatch> RepairedFirstPack(const Window& head) {
+  if (head.packs.size() < 3) return {};
+  const PackAt &first = head.packs[0], &second = head.packs[1], &third = head.packs[2];
+  if (std::abs(Delta(third.clock, second.clock)) > kNeighbourTicks ||
+      std::abs(Delta(second.clock, first.clock)) <= kNeighbourTicks)
+    return {};
+  const Ticks sending =
+      head.mux_rate ? static_cast<Ticks>((second.at - first.at) * kClock / head.mux_rate) : Ticks{0};
+  const Ticks clock = Wrapped(second.clock - sending);
+  const Ticks shift = Delta(first.clock, clock);
+  std::vector<BytePatch> repairs{PackClockPatch(head, first, clock)};
+  for (const Packet& packet : head.packets) {
+    if (packet.pts_at >= second.at) break;
+    if (!packet.pts || packet.counts) continue;
+    Packet moved = packet;
+    moved.pts = Wrapped(*packet.pts - shift);
+    moved.clock = clock;
+    if (!AgreesWithClock(moved)) continue;
+    repairs.push_back(PatchOf(head, packet.pts_at, 5, [&](std::uint8_t* b) { PutStamp(b, *moved.pts); }));
+    // A decoding stamp goes back with it where it lay as far off.
+    Packet decoded = packet;
+    if (packet.dts_at) decoded.pts = Stamp(head.bytes.data() + *packet.dts_at);
+    if (packet.dts_at && AgreesWithClock(decoded))
+      repairs.push_back(PatchOf(head, *packet.dts_at, 5, [&](std::uint8_t* b) { PutStamp(b, Wrapped(Stamp(b) - shift)); }));
+  }
+  vod::diag::Line("length: the first pack's clock lies " + std::to_string(shift / kClock) +
+                  " s off the packs that follow it: put back in line, with " + std::to_string(repairs.size() - 1) +
+                  " of its stamps");
+  return repairs;
 }
 
 // --- what follows a stream's last stamp -----------------------------------------------------------------
@@ -477,6 +563,7 @@ std::optional<ProgramStreamLength> Measure(const std::string& path) {
   Window head = Parse(file.Read(0, kHeadBytes));
   if (!head.first_pack) return std::nullopt;
   MarkConsistent(head);
+  std::vector<BytePatch> repairs = RepairedFirstPack(head);
   const std::optional<Ticks> start = EarliestStamp(head);
   const std::uint64_t data_end = DataEnd(file);
   if (data_end <= *head.first_pack) return std::nullopt;
@@ -487,6 +574,7 @@ std::optional<ProgramStreamLength> Measure(const std::string& path) {
     length.from_stamps = from_stamps;
     length.bytes_read = file.BytesRead();
     length.media_bytes = data_end;
+    length.repairs = repairs;
     return length;
   };
   if (start) {

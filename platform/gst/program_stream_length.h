@@ -6,13 +6,19 @@
 //
 // A stamp counts only when it agrees with the stamps around it and with its pack's clock: a lone stamp
 // changed to a far value, by damage or by intent, does not move the length.
+//
+// The first pack's clock is where a demultiplexer starts the media: a far one there would have it drop
+// everything that follows as long past. Such a lone first clock, and the far stamps of its pack, are
+// repaired: put back in line with the packs that follow.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/com/types.h"
+#include "platform/gst/byte_limit.h"
 
 namespace platform::gst {
 
@@ -24,6 +30,10 @@ struct ProgramStreamLength {
   // Where the media's data ends: the file's size, or less by a tail that holds no pack.
   std::uint64_t media_bytes = 0;
   std::uint64_t bytes_read = 0;
+  std::vector<BytePatch> repairs;  // laid over the file where it is read
+
+  // What a demultiplexer is to be shown of the file.
+  ShownBytes Shown() const { return {media_bytes, repairs}; }
 };
 
 // Nothing when the file cannot be read, holds no pack header, or gives no length a file of its size can

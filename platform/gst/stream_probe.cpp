@@ -159,14 +159,14 @@ ProbeResult Abandon(GstElement* pipeline, ProbeResult result) {
 }  // namespace
 
 ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factory,
-                             const std::vector<std::uint8_t>& announcement, std::optional<std::uint64_t> media_bytes,
+                             const std::vector<std::uint8_t>& announcement, const std::optional<ShownBytes>& shown,
                              bool pushed) {
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
   GstElement* announcer = announcement.empty() ? nullptr : MakeAnnouncingSource(announcement);
-  GstElement* limit = media_bytes ? MakeByteLimit() : nullptr;
-  if (!source || !demuxer || (!announcement.empty() && !announcer) || (media_bytes && !limit)) {
+  GstElement* limit = shown ? MakeByteLimit() : nullptr;
+  if (!source || !demuxer || (!announcement.empty() && !announcer) || (shown && !limit)) {
     for (GstElement* made : {source, demuxer, announcer, limit})
       if (made) gst_object_unref(made);
     return result;
@@ -175,7 +175,7 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factor
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
   if (limit) {
-    SetByteLimit(limit, *media_bytes);
+    SetShownBytes(limit, *shown);
     gst_bin_add(GST_BIN(probe.pipeline), limit);
     if (!gst_element_link(source, limit)) return Abandon(probe.pipeline, result);
     source = limit;

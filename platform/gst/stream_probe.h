@@ -14,6 +14,7 @@
 
 #include "platform/com/types.h"
 #include "platform/graph/media_type.h"
+#include "platform/gst/byte_limit.h"
 
 namespace platform::gst {
 
@@ -32,19 +33,19 @@ struct ProbeResult {
 // when the file cannot be read, is not what the demultiplexer takes, or shows no streams within a few
 // seconds. The duration is the demultiplexer's own, when it tells one the file can have
 // (PlausibleDuration); the file is never read through for it.
-// A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, and only its first
-// `media_bytes` are shown (ProgramStreamLength), as while playing.
+// A program stream's `announcement` (AnnouncementFor) goes before the file's bytes, and only what is
+// `shown` of it (ProgramStreamLength::Shown) is read, as while playing.
 // A `pushed` demultiplexer is fed through a queue, as it is while playing, instead of pulling the file.
 // An error or the end of the stream ends the probe at once with what was found by then.
 // The probe runs in a media process (media_process.h): a demultiplexer that crashes, runs away or overruns
 // the probe's wall bound on the file finds nothing. Where no helper runs, it runs here.
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer,
                          const std::vector<std::uint8_t>& announcement = {},
-                         std::optional<std::uint64_t> media_bytes = std::nullopt, bool pushed = false);
+                         const std::optional<ShownBytes>& shown = std::nullopt, bool pushed = false);
 // The same probe, in the calling process.
 ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer,
                              const std::vector<std::uint8_t>& announcement = {},
-                             std::optional<std::uint64_t> media_bytes = std::nullopt, bool pushed = false);
+                             const std::optional<ShownBytes>& shown = std::nullopt, bool pushed = false);
 
 // Loads and initialises what every probe makes, so that a media process forked afterwards finds it ready.
 void PrepareProbes();

@@ -1,10 +1,14 @@
-// The element that shows a demultiplexer a file's first bytes only: pulled, it gives no byte past its
-// limit and says the input ends there; pushed, it cuts what lies beyond.
+// The element that shows a demultiplexer a file's first bytes only, with repairs laid over them: pulled,
+// it gives no byte past its limit and says the input ends there; pushed, it cuts what lies beyond. Either
+// way a repair shows wherever the bytes it covers are read, also across the buffers' boundaries.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/gst/byte_limit.h"
 
@@ -12,8 +16,26 @@ namespace gsttest {
 namespace {
 
 constexpr guint64 kLimit = 5000;
+// Across the end of the first 4096-byte buffer.
+const platform::gst::BytePatch kPatch{4090, std::vector<std::uint8_t>(12, 0xAB)};
+const platform::gst::ShownBytes kShown{kLimit, {kPatch}};
 
 std::string File() { return std::string(VOD_MEDIA_DIR) + "/real/two_tracks.vob"; }
+
+// The file's first kLimit bytes as the element is to show them.
+std::vector<std::uint8_t> Expected() {
+  std::ifstream file(File(), std::ios::binary);
+  std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+  bytes.resize(kLimit);
+  std::copy(kPatch.bytes.begin(), kPatch.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kPatch.offset));
+  return bytes;
+}
+
+std::vector<std::uint8_t> BytesOf(GstBuffer* buffer) {
+  std::vector<std::uint8_t> bytes(gst_buffer_get_size(buffer));
+  gst_buffer_extract(buffer, 0, bytes.data(), bytes.size());
+  return bytes;
+}
 
 class ByteLimit : public testing::Test {
  protected:
@@ -26,7 +48,7 @@ TEST_F(ByteLimit, PulledGivesNoBytePastTheLimitAndEndsThere) {
   GstElement* limit = platform::gst::MakeByteLimit();
   ASSERT_TRUE(source && limit);
   g_object_set(source, "location", File().c_str(), nullptr);
-  platform::gst::SetByteLimit(limit, kLimit);
+  platform::gst::SetShownBytes(limit, kShown);
   gst_bin_add_many(GST_BIN(pipeline), source, limit, nullptr);
   ASSERT_TRUE(gst_element_link(source, limit));
   // A sink pad of the test's own pulls as a demultiplexer would.
@@ -42,12 +64,18 @@ TEST_F(ByteLimit, PulledGivesNoBytePastTheLimitAndEndsThere) {
     GstFlowReturn flow;
     gsize got;
   };
-  for (const Pull& pull : {Pull{0, 4096, GST_FLOW_OK, 4096}, Pull{kLimit - 10, 4096, GST_FLOW_OK, 10},
+  const std::vector<std::uint8_t> expected = Expected();
+  for (const Pull& pull : {Pull{0, 4096, GST_FLOW_OK, 4096}, Pull{4096, 100, GST_FLOW_OK, 100},
+                           Pull{4000, 200, GST_FLOW_OK, 200}, Pull{kLimit - 10, 4096, GST_FLOW_OK, 10},
                            Pull{kLimit, 4096, GST_FLOW_EOS, 0}, Pull{kLimit + 100000, 16, GST_FLOW_EOS, 0}}) {
     SCOPED_TRACE(std::to_string(pull.offset) + "+" + std::to_string(pull.length));
     GstBuffer* buffer = nullptr;
     EXPECT_EQ(gst_pad_pull_range(puller, pull.offset, pull.length, &buffer), pull.flow);
     EXPECT_EQ(buffer ? gst_buffer_get_size(buffer) : 0, pull.got);
+    if (buffer && pull.got > 0) {
+      const auto from = expected.begin() + static_cast<std::ptrdiff_t>(pull.offset);
+      EXPECT_EQ(BytesOf(buffer), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(pull.got)));
+    }
     if (buffer) gst_buffer_unref(buffer);
   }
   gint64 bytes = 0;
@@ -71,17 +99,18 @@ TEST_F(ByteLimit, PushedCutsWhatLiesBeyondTheLimit) {
   ASSERT_TRUE(source && queue && limit && sink);
   g_object_set(source, "location", File().c_str(), "blocksize", 4096, nullptr);
   g_object_set(sink, "sync", FALSE, nullptr);
-  platform::gst::SetByteLimit(limit, kLimit);
+  platform::gst::SetShownBytes(limit, kShown);
   gst_bin_add_many(GST_BIN(pipeline), source, queue, limit, sink, nullptr);
   ASSERT_TRUE(gst_element_link_many(source, queue, limit, sink, nullptr));
   ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
-  gsize received = 0;
+  std::vector<std::uint8_t> received;
   while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
-    received += gst_buffer_get_size(gst_sample_get_buffer(sample));
+    const std::vector<std::uint8_t> bytes = BytesOf(gst_sample_get_buffer(sample));
+    received.insert(received.end(), bytes.begin(), bytes.end());
     gst_sample_unref(sample);
   }
   EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
-  EXPECT_EQ(received, kLimit);
+  EXPECT_EQ(received, Expected());
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
 }

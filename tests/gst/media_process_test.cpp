@@ -373,16 +373,16 @@ TEST(MediaProcessProbe, FindsWhatTheHostFindsInEveryGeneratedFile) {
         SCOPED_TRACE(path);
         // A program stream is shown with its announcement and without its tail, as its splitters show it.
         std::vector<std::uint8_t> announcement;
-        std::optional<std::uint64_t> media_bytes;
+        std::optional<platform::gst::ShownBytes> shown;
         if (probed.demuxer == std::string("mpegpsdemux")) {
-          if (const auto length = platform::gst::MeasureProgramStream(path)) media_bytes = length->media_bytes;
+          if (const auto length = platform::gst::MeasureProgramStream(path)) shown = length->Shown();
           announcement = platform::gst::AnnouncementFor(
-              platform::gst::ScanProgramStream(path, media_bytes.value_or(platform::gst::kScanLimitBytes)));
+              platform::gst::ScanProgramStream(path, shown ? shown->count : platform::gst::kScanLimitBytes));
         }
         const platform::gst::ProbeResult here =
-            platform::gst::ProbeStreamsHere(path, probed.demuxer, announcement, media_bytes, probed.pushed);
+            platform::gst::ProbeStreamsHere(path, probed.demuxer, announcement, shown, probed.pushed);
         const platform::gst::ProbeResult there =
-            platform::gst::ProbeStreams(path, probed.demuxer, announcement, media_bytes, probed.pushed);
+            platform::gst::ProbeStreams(path, probed.demuxer, announcement, shown, probed.pushed);
         // A parser's estimate depends on how many frames it had read when asked, in the host as well, and
         // moves by microseconds from one probe to the next; the engine counts milliseconds. On a busy
         // machine the MPEG audio parser may not have one yet, wherever it runs (its splitter then counts

@@ -121,6 +121,33 @@ Bytes WithFarStamp(Bytes b, double fraction) {
   return b;
 }
 
+// Where a packet has a decoding stamp besides its presentation stamp.
+std::optional<std::size_t> DecodingStamp(const Bytes& b, std::size_t packet) {
+  if ((b[packet + 7] & 0xC0) == 0xC0 && b[packet + 8] >= 10) return packet + 14;
+  return std::nullopt;
+}
+
+// The first `packs` packs, their clocks and every stamp in them, moved 3.3 hours on.
+Bytes WithFarStart(Bytes b, int packs) {
+  std::size_t at = 0;
+  for (int moved = 0; moved < packs; ++moved) {
+    while (!StartsAt(b, at, 0xBA)) ++at;
+    WritePackClock(b, at, ReadPackClock(b, at) + kFarTicks);
+    std::size_t next = at + 4;
+    while (next < b.size() && !StartsAt(b, next, 0xBA)) ++next;
+    for (std::size_t packet = at; packet + 14 <= next; ++packet) {
+      const bool elementary = packet + 4 <= next && b[packet] == 0 && b[packet + 1] == 0 && b[packet + 2] == 1 &&
+                              (b[packet + 3] == 0xBD || (b[packet + 3] >= 0xC0 && b[packet + 3] <= 0xEF));
+      if (!elementary || (b[packet + 6] & 0xC0) != 0x80 || !(b[packet + 7] & 0x80)) continue;
+      WriteStamp(b.data() + packet + 9, ReadStamp(b.data() + packet + 9) + kFarTicks);
+      if (const std::optional<std::size_t> dts = DecodingStamp(b, packet))
+        WriteStamp(b.data() + *dts, ReadStamp(b.data() + *dts) + kFarTicks);
+    }
+    at = next;
+  }
+  return b;
+}
+
 // A video packet halfway through says it is 0 bytes long.
 Bytes WithEmptyVideoPacket(Bytes b) {
   const std::vector<std::size_t> video = StampedPackets(b, 0xE0);
@@ -216,9 +243,7 @@ const LengthCase kLengths[] = {
 // Written from them.
 const LengthCase kWritten[] = {
     {"far_stamp_near_the_end", FarStampNearTheEnd, Itself(Real("two_tracks.vob"))},
-    {"far_stamp_at_the_start", FarStampAtTheStart, Itself(Real("two_tracks.vob")),
-     "mpegpsdemux takes the far clock of the first pack for the start of the media and drops all that follows "
-     "(PipelineThatEndsAtOnce)"},
+    {"far_stamp_at_the_start", FarStampAtTheStart, Itself(Real("two_tracks.vob"))},
     {"far_stamp_in_the_middle", FarStampInTheMiddle, Itself(Real("long_two_tracks.vob"))},
     {"empty_video_packet", EmptyVideoPacket, Itself(Real("two_tracks.vob"))},
     {"zero_tail_mpg", ZeroTailMpg, Itself(Real("one_track.mpg"))},
@@ -323,11 +348,61 @@ TEST_P(DamagedProgramStream, OpensWithItsTrueLengthSeeksWhereAskedAndPlaysToFini
 
 INSTANTIATE_TEST_SUITE_P(Written, DamagedProgramStream, testing::ValuesIn(kWritten), NameOf);
 
-// The pipeline of the file whose first pack has a far clock ends at once, having played nothing: the
+// A lone far clock in the first pack, which the demultiplexer would take for the start of the media, is
+// put back in line with the packs after it, and the stamps moved with it go back with it: the bytes the
+// demultiplexer is shown differ from the undamaged file's in those fields alone, and by a few
+// milliseconds at most. Two far packs at the start are no lone clock and are left as they are; an
+// undamaged file needs no repair.
+TEST(FirstPackClock, ALoneFarOneIsPutBackInLineWithItsStamps) {
+  const Bytes original = ReadAll(Real("two_tracks.vob"));
+  const std::optional<ProgramStreamLength> undamaged = MeasureProgramStream(Real("two_tracks.vob"));
+  ASSERT_TRUE(undamaged);
+  EXPECT_TRUE(undamaged->repairs.empty());
+  const std::optional<ProgramStreamLength> two_far = MeasureProgramStream(Written("far_two.vob", WithFarStart(original, 2)));
+  ASSERT_TRUE(two_far);
+  EXPECT_TRUE(two_far->repairs.empty());
+
+  const std::string damaged = Written("far_one.vob", WithFarStart(original, 1));
+  const std::optional<ProgramStreamLength> length = MeasureProgramStream(damaged);
+  ASSERT_TRUE(length);
+  ASSERT_FALSE(length->repairs.empty());
+  Bytes shown = ReadAll(damaged);
+  for (const platform::gst::BytePatch& patch : length->repairs)
+    std::copy(patch.bytes.begin(), patch.bytes.end(), shown.begin() + static_cast<std::ptrdiff_t>(patch.offset));
+  ASSERT_EQ(shown.size(), original.size());
+  constexpr std::int64_t kFewMs = kTicksPerSecond / 100;
+  EXPECT_NEAR(ReadPackClock(shown, 0), ReadPackClock(original, 0), kFewMs);
+  std::size_t second_pack = 4;
+  while (!StartsAt(original, second_pack, 0xBA)) ++second_pack;
+  std::size_t stamps = 0;
+  for (std::uint8_t stream : {std::uint8_t{0xE0}, std::uint8_t{0xC0}, std::uint8_t{0xC1}, std::uint8_t{0xBD}}) {
+    for (std::size_t packet : StampedPackets(original, stream)) {
+      if (packet >= second_pack) break;
+      ++stamps;
+      EXPECT_NEAR(ReadStamp(shown.data() + packet + 9), ReadStamp(original.data() + packet + 9), kFewMs) << packet;
+      if (const std::optional<std::size_t> dts = DecodingStamp(original, packet)) {
+        EXPECT_NEAR(ReadStamp(shown.data() + *dts), ReadStamp(original.data() + *dts), kFewMs) << packet;
+      }
+    }
+  }
+  EXPECT_GT(stamps, 0u);
+  std::vector<std::size_t> changed;
+  for (std::size_t at = 0; at < shown.size(); ++at)
+    if (shown[at] != original[at]) changed.push_back(at);
+  for (std::size_t at : changed) {
+    bool in_a_stamp_field = at >= 4 && at < 9;  // the pack's clock
+    for (std::uint8_t stream : {std::uint8_t{0xE0}, std::uint8_t{0xC0}, std::uint8_t{0xC1}, std::uint8_t{0xBD}})
+      for (std::size_t packet : StampedPackets(original, stream))
+        in_a_stamp_field = in_a_stamp_field || (at >= packet + 9 && at < packet + (DecodingStamp(original, packet) ? 19 : 14));
+    EXPECT_TRUE(in_a_stamp_field) << "byte " << at << " changed";
+  }
+}
+
+// The pipeline of a file whose first two packs have a far clock ends at once, having played nothing: the
 // graph then stands at the end of the length it stated, and the host's poll finds the media Finished
 // rather than playing for ever.
 TEST_F(Playback, PipelineThatEndsAtOnceLeavesTheMediaFinishedAtItsStatedLength) {
-  const std::string file = FarStampAtTheStart();
+  const std::string file = Written("far_two_start.vob", WithFarStart(ReadAll(Real("two_tracks.vob")), 2));
   ASSERT_EQ(OpenFileRm(file.c_str(), VOD_MPEG_CARD_DIRECT), 0);
   const int length = GetMediaLengthRm();
   EXPECT_NEAR(length, *ProbedLengthMs(Real("two_tracks.vob")), kFrameMs);
