@@ -105,6 +105,29 @@ TEST_F(TransportTest, MediaShorterThanTheMarginIsNotFinishedBeforeItHasPlayed) {
   EXPECT_EQ(GetMediaStateRm(), VOD_STATE_STOPPED);
 }
 
+// A length the open could not tell is asked of the graph at each poll until it tells one, and then counts
+// as if the open had read it; a length the open read is never asked again.
+TEST_F(TransportTest, ALengthUnknownAtTheOpenIsLearntFromTheGraphAndEndsTheMedia) {
+  OpenMediaOfLength(0);
+  PlayFileRm();
+  AdvanceMs(3'000);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
+  EXPECT_EQ(GetMediaLengthRm(), 0);
+  World().SetMediaDuration(3'500 * kUnitsPerMs);
+  Journal().Clear();
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_FINISHED);
+  EXPECT_TRUE(Journal().Contains("Stop"));
+  EXPECT_EQ(GetMediaLengthRm(), 3'500);
+
+  CloseFileRm();
+  OpenMediaOfLength(10'000);
+  World().SetMediaDuration(2'000 * kUnitsPerMs);
+  PlayFileRm();
+  AdvanceMs(5'000);
+  EXPECT_EQ(GetMediaStateRm(), VOD_STATE_PLAYING);
+  EXPECT_EQ(GetMediaLengthRm(), 10'000);
+}
+
 TEST_F(TransportTest, AGraphRunOutsideTheExportsIsReportedPlayingAndOnePausedOutsideKeepsTheState) {
   OpenMediaOfLength(10'000);
   EngineState.MediaControl->Run();
