@@ -16,7 +16,8 @@
 //   cold (its pages dropped just before), each measure in a fresh process, the engine's, playbin's and the
 //   bare-pipeline floor's (floor_pipelines.h) in turn (min, median, max), with the engine's median split
 //   into the time to OpenFileRm's return and from there to the first sound.
-// Prints one line per file with the figures and their ratios (engine / playbin, engine / floor).
+// Prints one line per file with the figures and their ratios (engine / playbin; with --startup, engine / floor
+// too).
 //
 // Usage: playbin_bench MEDIA_DIR [RUNS] [--cpu|--seek|--gap|--startup]
 //        (MEDIA_DIR as scripts/gen-media.sh wrote it)
