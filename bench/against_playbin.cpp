@@ -11,14 +11,26 @@
 //   between two tracks of a three-track program stream;
 // - with --gap, per media kind, the gap between two songs: from CloseFileRm of one file to the first
 //   sound of the next (OpenFileRm, PlayFileRm), against playbin taken to NULL, given the next URI and set
-//   to PLAYING; each measure in a fresh process, the engine's and playbin's in turn (min, median, max).
-// Prints one line per file with both figures and their ratio (engine / playbin).
+//   to PLAYING; each measure in a fresh process, the engine's and playbin's in turn (min, median, max);
+// - with --startup, the start-up of each file warm (the file read into the page cache just before) and
+//   cold (its pages dropped just before), each measure in a fresh process, the engine's, playbin's and the
+//   bare-pipeline floor's (floor_pipelines.h) in turn (min, median, max), with the engine's median split
+//   into the time to OpenFileRm's return and from there to the first sound.
+// Prints one line per file with the figures and their ratios (engine / playbin; with --startup, engine / floor
+// too).
 //
-// Usage: playbin_bench MEDIA_DIR [RUNS] [--cpu|--seek|--gap]   (MEDIA_DIR as scripts/gen-media.sh wrote it)
+// Usage: playbin_bench MEDIA_DIR [RUNS] [--cpu|--seek|--gap|--startup]
+//        (MEDIA_DIR as scripts/gen-media.sh wrote it)
+#include <fcntl.h>
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,8 +48,10 @@
 #include <thread>
 #include <vector>
 
+#include "floor_pipelines.h"
 #include "library/load_hooks.h"
 #include "tone_onset.h"
+#include "platform/gst/media_process.h"
 #include "platform/gst/wav_writer.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
@@ -54,11 +69,12 @@ double Median(std::vector<double> values) {
 
 // The engine as a host drives it; the installation writes what plays to `capture`, created with the
 // first buffer, which is what the host would hear first. Counted from `start`; the file stays open
-// (and playing) unless `close`.
+// (and playing) unless `close`; `opened_ms`, when given, takes the time to OpenFileRm's return.
 double EngineFirstAudio(const std::string& file, const std::string& capture, bool close = true,
-                        Clock::time_point start = Clock::now()) {
+                        Clock::time_point start = Clock::now(), double* opened_ms = nullptr) {
   std::filesystem::remove(capture);
   if (OpenFileRm(file.c_str(), 1) != 0) return -1;
+  if (opened_ms) *opened_ms = Ms(Clock::now() - start);
   PlayFileRm();
   std::error_code error;
   while (std::filesystem::file_size(capture, error) <= 44 || error) {
@@ -480,6 +496,258 @@ std::string CapturePath(const char* what) {
       .string();
 }
 
+// --- start-up against playbin and the bare-pipeline floor, warm and cold -----------------------------
+
+// Warm: the file read through just before, so that every page of it is in the page cache.
+bool ReadThrough(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char block[1 << 16];
+  while (in.read(block, sizeof block)) {
+  }
+  return in.eof();
+}
+
+// Pages of the file the page cache holds.
+long ResidentPages(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat status{};
+  long resident = -1;
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    void* map = ::mmap(nullptr, status.st_size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+      const long page = ::sysconf(_SC_PAGESIZE);
+      std::vector<unsigned char> pages((status.st_size + page - 1) / page);
+      if (::mincore(map, status.st_size, pages.data()) == 0)
+        resident = std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+      ::munmap(map, status.st_size);
+    }
+  }
+  ::close(fd);
+  return resident;
+}
+
+// Cold: the file's own pages dropped from the page cache (written back first), checked gone. Only this
+// file's: the libraries and GStreamer's registry stay where other processes keep them, and other users of
+// this shared machine keep their cache, as they would not with /proc/sys/vm/drop_caches.
+bool DropFromCache(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool dropped = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+  ::close(fd);
+  return dropped && ResidentPages(file) == 0;
+}
+
+bool PrepareCache(const std::string& file, bool cold) {
+  if (cold ? DropFromCache(file) : ReadThrough(file)) return true;
+  std::fprintf(stderr, "%s: could not %s\n", file.c_str(), cold ? "drop it from the page cache" : "read it");
+  return false;
+}
+
+// The helper keeps a media process forked ahead of the open's probe. A host calls InitDriverRm when it
+// starts and opens a file later, when the spare waits: the clock starts once it does.
+bool SpareWaiting() {
+  const auto start = Clock::now();
+  while (Ms(Clock::now() - start) < 5000) {
+    if (const int helper = platform::gst::MediaHelperId()) {
+      const std::string task = "/proc/" + std::to_string(helper) + "/task/" + std::to_string(helper);
+      std::ifstream children(task + "/children");
+      int child = 0;
+      while (children >> child) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == platform::gst::kSpareProcessName) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Each child prints the milliseconds to OpenFileRm's return (-1 for the pipelines, which have none) and
+// to the first sound (-1: none within the bound).
+void PrintStartup(double opened_ms, double ms) { std::printf("%.2f %.2f\n", opened_ms, ms); }
+
+// The engine with a host window of the installation's own, watch mode on, so that its picture plays to
+// the headless fakesink as the floor's and playbin's do.
+int EngineStartup(const std::string& file, bool cold) {
+  const std::string capture = CapturePath("startup");
+  if (!StartEngine(capture)) return 1;
+  HWND window = platform::CreateHostWindow(640, 480);
+  SetVideoHandleRm(window);
+  SetVideoWatchRm(1);
+  double opened = -1, ms = -1;
+  if (SpareWaiting() && PrepareCache(file, cold)) ms = EngineFirstAudio(file, capture, true, Clock::now(), &opened);
+  PrintStartup(opened, ms);
+  SetVideoHandleRm(nullptr);
+  FreeDriverRm();
+  std::filesystem::remove(capture);
+  return ms < 0;
+}
+
+// Plays `pipeline` until its first sound reaches the appsink that feeds `first`, an error or the bound;
+// counted from `start`. Ends the pipeline.
+double FirstSoundOf(GstElement* pipeline, FirstSample& first, Clock::time_point start) {
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  bool seen = false;
+  while (!seen && Ms(Clock::now() - start) < 5000) {
+    if (GstMessage* message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      std::fprintf(stderr, "%s: %s\n", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "error");
+      g_clear_error(&error);
+      gst_message_unref(message);
+      break;
+    }
+    std::unique_lock lock(first.mutex);
+    seen = first.arrived.wait_for(lock, std::chrono::milliseconds(1), [&] { return first.seen; });
+  }
+  const double ms = Ms(Clock::now() - start);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return seen ? ms : -1;
+}
+
+int PlaybinStartup(const std::string& file, bool cold) {
+  gst_init(nullptr, nullptr);
+  double ms = -1;
+  if (PrepareCache(file, cold)) {
+    FirstSample first;
+    const auto start = Clock::now();
+    ms = FirstSoundOf(MakePlaybin(file, OnSample, &first), first, start);
+  }
+  PrintStartup(-1, ms);
+  return ms < 0;
+}
+
+int FloorStartup(const std::string& file, bool cold) {
+  gst_init(nullptr, nullptr);
+  const std::string description = bench::FloorPipeline(file);
+  double ms = -1;
+  if (description.empty()) {
+    std::fprintf(stderr, "%s: no floor pipeline for this file\n", file.c_str());
+  } else if (PrepareCache(file, cold)) {
+    FirstSample first;
+    const auto start = Clock::now();
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    GstElement* sound = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), bench::kFloorSoundSink) : nullptr;
+    if (error || !sound) {
+      std::fprintf(stderr, "%s: %s\n", description.c_str(), error ? error->message : "no sound sink");
+      g_clear_error(&error);
+      if (sound) gst_object_unref(sound);
+      if (pipeline) gst_object_unref(pipeline);
+    } else {
+      GstAppSinkCallbacks callbacks{};
+      callbacks.new_sample = OnSample;
+      gst_app_sink_set_callbacks(GST_APP_SINK(sound), &callbacks, &first, nullptr);
+      gst_object_unref(sound);
+      ms = FirstSoundOf(pipeline, first, start);
+    }
+  }
+  PrintStartup(-1, ms);
+  return ms < 0;
+}
+
+struct Startup {
+  double opened_ms = -1;
+  double ms = -1;  // -1: failed
+};
+
+// One measure in a fresh process, this program run as `--startup-child engine|playbin|floor warm|cold FILE`;
+// killed past a bound the child's own bound keeps well within.
+Startup StartupInChild(const char* self, const char* who, bool cold, const std::string& file) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return {};
+  }
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl("/proc/self/exe", self, "--startup-child", who, cold ? "cold" : "warm", file.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  const auto start = Clock::now();
+  bool ended = false;
+  while (!ended) {
+    const int left = 15000 - static_cast<int>(Ms(Clock::now() - start));
+    pollfd readable{out[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&readable, 1, left) <= 0) break;
+    char block[256];
+    const ssize_t got = ::read(out[0], block, sizeof block);
+    if (got <= 0) ended = true;
+    else text.append(block, got);
+  }
+  ::close(out[0]);
+  if (!ended) {
+    std::fprintf(stderr, "%s %s: no answer within 15 s, killed\n", who, file.c_str());
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  Startup measure;
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(text.c_str(), "%lf %lf", &measure.opened_ms, &measure.ms) != 2)
+    return {};
+  return measure;
+}
+
+// One table: per file, RUNS measures of the engine, playbin and the floor in turn, each in a fresh process.
+void PrintStartupTable(const char* self, const std::string& media, const std::vector<std::string>& files, bool cold,
+                       int runs, int& status) {
+  std::printf("%s: the file %s before each measure, each measure in a fresh process, %d runs\n",
+              cold ? "cold" : "warm", cold ? "dropped from the page cache" : "read into the page cache", runs);
+  std::printf("%-17s %23s %6s %6s %23s %23s %8s %7s\n", "file", "engine ms min/med/max", "open", "play",
+              "playbin ms min/med/max", "floor ms min/med/max", "/playbin", "/floor");
+  std::fflush(stdout);
+  for (const std::string& name : files) {
+    std::vector<Startup> engine;
+    std::vector<double> playbin, floor;
+    for (int i = 0; i < runs; ++i) {
+      engine.push_back(StartupInChild(self, "engine", cold, media + name));
+      playbin.push_back(StartupInChild(self, "playbin", cold, media + name).ms);
+      floor.push_back(StartupInChild(self, "floor", cold, media + name).ms);
+    }
+    std::vector<double> engine_ms, opened_ms, played_ms;
+    for (const Startup& measure : engine) {
+      engine_ms.push_back(measure.ms);
+      opened_ms.push_back(measure.opened_ms);
+      played_ms.push_back(measure.ms - measure.opened_ms);
+    }
+    const auto failed = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()) < 0; };
+    const auto print = [&](const std::vector<double>& v) {
+      if (failed(v)) {
+        std::printf(" %23s", "failed");
+        return;
+      }
+      const Spread s = SpreadOf(v);
+      std::printf(" %7.1f %7.1f %7.1f", s.min, s.median, s.max);
+    };
+    std::printf("%-17s", name.c_str());
+    print(engine_ms);
+    if (failed(engine_ms)) std::printf(" %6s %6s", "", "");
+    else std::printf(" %6.1f %6.1f", Median(opened_ms), Median(played_ms));
+    print(playbin);
+    print(floor);
+    for (const std::vector<double>* other : {&playbin, &floor}) {
+      if (failed(engine_ms) || failed(*other)) std::printf(" %7s", "");
+      else std::printf(" %7.2f", Median(engine_ms) / Median(*other));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    if (failed(engine_ms)) status = 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -495,8 +763,15 @@ int main(int argc, char** argv) {
     std::filesystem::remove(capture);
     return status;
   }
+  if (argc == 5 && std::string(argv[1]) == "--startup-child") {
+    const std::string who = argv[2];
+    const bool cold = std::string(argv[3]) == "cold";
+    if (who == "engine") return EngineStartup(argv[4], cold);
+    if (who == "playbin") return PlaybinStartup(argv[4], cold);
+    return FloorStartup(argv[4], cold);
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s MEDIA_DIR [RUNS] [--cpu|--seek|--gap]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s MEDIA_DIR [RUNS] [--cpu|--seek|--gap|--startup]\n", argv[0]);
     return 2;
   }
   const std::string media = std::string(argv[1]) + "/real/";
@@ -513,6 +788,16 @@ int main(int argc, char** argv) {
     PrintSpreadTable(
         "gap ms", files, [&](const std::string& name) { return GapInChild(argv[0], "engine", media + name); },
         [&](const std::string& name) { return GapInChild(argv[0], "playbin", media + name); }, runs, status);
+    return status;
+  }
+
+  if (mode == "--startup") {
+    // Every kind of file the generator makes.
+    const std::vector<std::string> files = {
+        "one_track.mpg", "two_tracks.vob", "three_tracks.vob", "ac3.vob",      "videocd.dat",  "tagged.mp3",
+        "untagged.mp3",  "tone.mp2",       "tone.wav",         "mulaw.wav",    "clip.avi",     "clip.divx",
+        "h264.avi",      "clip.rm",        "clip.wmv",         "one_track.mkv", "h264_aac.mkv", "vp9_opus.mkv"};
+    for (const bool cold : {false, true}) PrintStartupTable(argv[0], media, files, cold, runs, status);
     return status;
   }
 
