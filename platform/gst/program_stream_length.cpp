@@ -13,6 +13,7 @@
 #include "os/diagnostics.h"
 #include "platform/gst/mpeg_audio_frames.h"
 #include "platform/gst/plausible_duration.h"
+#include "platform/gst/program_stream_pack.h"
 
 namespace platform::gst {
 
@@ -33,7 +34,6 @@ constexpr Ticks kNeighbourTicks = 2 * kClock;
 constexpr Ticks kAheadOfClockTicks = 4 * kClock;
 constexpr Ticks kBehindClockTicks = kClock / 10;
 
-constexpr std::uint8_t kPack = 0xBA;
 constexpr std::uint8_t kProgramEnd = 0xB9;
 constexpr std::uint8_t kPrivateStream1 = 0xBD;
 
@@ -107,8 +107,7 @@ struct Packet {
 
 struct PackAt {
   std::size_t at = 0;  // in the window
-  Ticks clock = 0;
-  bool mpeg2 = false;
+  PackHeader header;
 };
 
 struct Window {
@@ -131,43 +130,6 @@ Ticks Delta(Ticks a, Ticks b) {
   return d >= kWrap / 2 ? d - kWrap : d;
 }
 
-Ticks Stamp(const std::uint8_t* p) {
-  return (static_cast<Ticks>((p[0] >> 1) & 7) << 30) | (static_cast<Ticks>(p[1]) << 22) |
-         (static_cast<Ticks>(p[2] >> 1) << 15) | (static_cast<Ticks>(p[3]) << 7) | (p[4] >> 1);
-}
-
-// The inverse of Stamp, keeping the prefix and the marker bits.
-void PutStamp(std::uint8_t* p, Ticks v) {
-  p[0] = static_cast<std::uint8_t>((p[0] & 0xF1) | ((v >> 29) & 0x0E));
-  p[1] = static_cast<std::uint8_t>(v >> 22);
-  p[2] = static_cast<std::uint8_t>(((v >> 14) & 0xFE) | 1);
-  p[3] = static_cast<std::uint8_t>(v >> 7);
-  p[4] = static_cast<std::uint8_t>(((v << 1) & 0xFE) | 1);
-}
-
-struct PackHeader {
-  std::size_t length = 0;  // 0: no pack header
-  Ticks clock = 0;
-  std::uint64_t mux_rate = 0;  // bytes per second
-  bool mpeg2 = false;
-};
-
-// A pack header is told from chance bytes by its marker bits.
-PackHeader ReadPack(const std::uint8_t* b, std::size_t available) {
-  if (available >= 12 && (b[4] & 0xF1) == 0x21 && (b[6] & 1) && (b[8] & 1) && (b[9] & 0x80) && (b[11] & 1)) {
-    const std::uint64_t rate = (static_cast<std::uint64_t>(b[9] & 0x7F) << 15) | (b[10] << 7) | (b[11] >> 1);
-    return {12, Stamp(b + 4), rate * 50, false};
-  }
-  if (available >= 14 && (b[4] & 0xC4) == 0x44 && (b[6] & 4) && (b[8] & 4) && (b[9] & 1) && (b[12] & 3) == 3) {
-    const Ticks clock = (static_cast<Ticks>((b[4] >> 3) & 7) << 30) | (static_cast<Ticks>(b[4] & 3) << 28) |
-                        (static_cast<Ticks>(b[5]) << 20) | (static_cast<Ticks>(b[6] >> 3) << 15) |
-                        (static_cast<Ticks>(b[6] & 3) << 13) | (static_cast<Ticks>(b[7]) << 5) | (b[8] >> 3);
-    const std::uint64_t rate = (static_cast<std::uint64_t>(b[10]) << 14) | (b[11] << 6) | (b[12] >> 2);
-    return {14 + static_cast<std::size_t>(b[13] & 7), clock, rate * 50, true};
-  }
-  return {};
-}
-
 struct PesHeader {
   std::optional<Ticks> pts;
   std::size_t payload = 0;  // from the packet's start
@@ -180,7 +142,7 @@ std::optional<PesHeader> ReadPesHeader(const std::uint8_t* p, std::size_t size) 
     const std::size_t payload = 9 + p[8];
     if (payload > size) return std::nullopt;
     PesHeader header{std::nullopt, payload, 9, std::nullopt};
-    if ((p[7] & 0x80) && p[8] >= 5) header.pts = Stamp(p + 9);
+    if ((p[7] & 0x80) && p[8] >= 5) header.pts = ReadStamp(p + 9);
     if ((p[7] & 0xC0) == 0xC0 && p[8] >= 10) header.dts_at = 14;
     return header;
   }
@@ -191,7 +153,7 @@ std::optional<PesHeader> ReadPesHeader(const std::uint8_t* p, std::size_t size) 
   PesHeader header;
   if ((p[at] & 0xE0) == 0x20) {
     if (at + 5 > size) return std::nullopt;
-    header.pts = Stamp(p + at);
+    header.pts = ReadStamp(p + at);
     header.pts_at = at;
     if (p[at] & 0x10) header.dts_at = at + 5;
     at += (p[at] & 0x10) ? 10 : 5;
@@ -220,14 +182,14 @@ Window Parse(std::vector<std::uint8_t> bytes) {
       continue;
     }
     const std::uint8_t id = b[at + 3];
-    if (id == kPack) {
-      const PackHeader pack = ReadPack(b + at, size - at);
+    if (id == kPackStartCode) {
+      const PackHeader pack = ReadPackHeader(b + at, size - at);
       if (pack.length == 0) {
         ++at;
         continue;
       }
       clock = pack.clock;
-      window.packs.push_back({at, pack.clock, pack.mpeg2});
+      window.packs.push_back({at, pack});
       if (!window.first_pack) {
         window.first_pack = at;
         window.first_clock = pack.clock;
@@ -306,32 +268,21 @@ BytePatch PatchOf(const Window& window, std::size_t at, std::size_t count, Chang
   return patch;
 }
 
-BytePatch PackClockPatch(const Window& window, const PackAt& pack, Ticks clock) {
-  if (!pack.mpeg2) return PatchOf(window, pack.at + 4, 5, [&](std::uint8_t* b) { PutStamp(b, clock); });
-  // The 33-bit base of an MPEG-2 clock, its marker bits, and the extension's first two bits as they were.
-  return PatchOf(window, pack.at + 4, 5, [&](std::uint8_t* b) {
-    b[0] = static_cast<std::uint8_t>(0x44 | ((clock >> 27) & 0x38) | ((clock >> 28) & 0x03));
-    b[1] = static_cast<std::uint8_t>(clock >> 20);
-    b[2] = static_cast<std::uint8_t>(((clock >> 12) & 0xF8) | 0x04 | ((clock >> 13) & 0x03));
-    b[3] = static_cast<std::uint8_t>(clock >> 5);
-    b[4] = static_cast<std::uint8_t>(((clock << 3) & 0xF8) | 0x04 | (b[4] & 0x03));
-  });
-}
-
 // The first pack's clock far from those of the two packs after it, which agree with each other: it goes
 // where the second pack's clock and the bytes between the two at the mux rate put it, and each stamp of
 // its packets that lay as far off (so that it agreed with the far clock) goes back by as much.
 std::vector<BytePatch> RepairedFirstPack(const Window& head) {
   if (head.packs.size() < 3) return {};
   const PackAt &first = head.packs[0], &second = head.packs[1], &third = head.packs[2];
-  if (std::abs(Delta(third.clock, second.clock)) > kNeighbourTicks ||
-      std::abs(Delta(second.clock, first.clock)) <= kNeighbourTicks)
+  if (std::abs(Delta(third.header.clock, second.header.clock)) > kNeighbourTicks ||
+      std::abs(Delta(second.header.clock, first.header.clock)) <= kNeighbourTicks)
     return {};
   const Ticks sending =
       head.mux_rate ? static_cast<Ticks>((second.at - first.at) * kClock / head.mux_rate) : Ticks{0};
-  const Ticks clock = Wrapped(second.clock - sending);
-  const Ticks shift = Delta(first.clock, clock);
-  std::vector<BytePatch> repairs{PackClockPatch(head, first, clock)};
+  const Ticks clock = Wrapped(second.header.clock - sending);
+  const Ticks shift = Delta(first.header.clock, clock);
+  std::vector<BytePatch> repairs{
+      PatchOf(head, first.at, 9, [&](std::uint8_t* b) { PutPackClock(b, first.header, clock); })};
   for (const Packet& packet : head.packets) {
     if (packet.pts_at >= second.at) break;
     if (!packet.pts || packet.counts) continue;
@@ -342,9 +293,9 @@ std::vector<BytePatch> RepairedFirstPack(const Window& head) {
     repairs.push_back(PatchOf(head, packet.pts_at, 5, [&](std::uint8_t* b) { PutStamp(b, *moved.pts); }));
     // A decoding stamp goes back with it where it lay as far off.
     Packet decoded = packet;
-    if (packet.dts_at) decoded.pts = Stamp(head.bytes.data() + *packet.dts_at);
+    if (packet.dts_at) decoded.pts = ReadStamp(head.bytes.data() + *packet.dts_at);
     if (packet.dts_at && AgreesWithClock(decoded))
-      repairs.push_back(PatchOf(head, *packet.dts_at, 5, [&](std::uint8_t* b) { PutStamp(b, Wrapped(Stamp(b) - shift)); }));
+      repairs.push_back(PatchOf(head, *packet.dts_at, 5, [&](std::uint8_t* b) { PutStamp(b, Wrapped(ReadStamp(b) - shift)); }));
   }
   vod::diag::Line("length: the first pack's clock lies " + std::to_string(shift / kClock) +
                   " s off the packs that follow it: put back in line, with " + std::to_string(repairs.size() - 1) +
@@ -509,7 +460,7 @@ std::optional<int> HeadFrameRate(const Window& window) {
 bool HoldsPacket(const std::vector<std::uint8_t>& block) {
   for (std::size_t at = 0; at + 14 <= block.size(); ++at) {
     if (block[at] != 0 || block[at + 1] != 0 || block[at + 2] != 1) continue;
-    if (block[at + 3] == kPack ? ReadPack(block.data() + at, block.size() - at).length > 0 : block[at + 3] > kPack)
+    if (block[at + 3] == kPackStartCode ? ReadPackHeader(block.data() + at, block.size() - at).length > 0 : block[at + 3] > kPackStartCode)
       return true;
   }
   return false;

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/gst/program_stream_pack.h"
+
 namespace platform::gst {
 
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
 constexpr std::uint8_t kProgramEnd = 0xB9;
-constexpr std::uint8_t kPack = 0xBA;
 constexpr std::uint8_t kSystemHeader = 0xBB;
 constexpr std::uint8_t kPrivateStream1 = 0xBD;
 // The longest PES header: the fixed six bytes, three of MPEG-2 flags and 255 of header data.
@@ -67,18 +68,10 @@ class ForwardReader {
   std::vector<std::uint8_t> window_;
 };
 
-struct Pack {
-  std::size_t length = 0;  // 0: no pack header
-  bool mpeg1 = false;
-};
-
-// A pack header is told from chance bytes by its marker bits, which noise seldom has all set.
-Pack ReadPack(ForwardReader& reader, std::uint64_t offset) {
-  const std::uint8_t* b = reader.Bytes(offset, 12);
-  if (b && (b[4] & 0xF1) == 0x21 && (b[6] & 1) && (b[8] & 1) && (b[9] & 0x80) && (b[11] & 1)) return {12, true};
-  b = reader.Bytes(offset, 14);
-  if (b && (b[4] & 0xC4) == 0x44 && (b[6] & 4) && (b[8] & 4) && (b[9] & 1) && (b[12] & 3) == 3)
-    return {14 + static_cast<std::size_t>(b[13] & 7), false};
+// An MPEG-2 pack header's first 14 bytes, or an MPEG-1 one's 12 where the file ends sooner.
+PackHeader ReadPack(ForwardReader& reader, std::uint64_t offset) {
+  for (const std::size_t bytes : {std::size_t{14}, std::size_t{12}})
+    if (const std::uint8_t* b = reader.Bytes(offset, bytes)) return ReadPackHeader(b, bytes);
   return {};
 }
 
@@ -176,12 +169,12 @@ void Record(ForwardReader& reader, std::uint64_t offset, std::size_t total, Prog
 
 // Takes the pack header at `offset`; returns where the next start code may be.
 std::uint64_t StepOverPack(ForwardReader& reader, std::uint64_t offset, ProgramStreamScan& scan) {
-  const Pack pack = ReadPack(reader, offset);
+  const PackHeader pack = ReadPack(reader, offset);
   if (pack.length == 0) return offset + 1;
   if (scan.first_pack_header.empty()) {
     const std::uint8_t* bytes = reader.Bytes(offset, pack.length);
     scan.first_pack_header.assign(bytes, bytes + pack.length);
-    scan.mpeg1 = pack.mpeg1;
+    scan.mpeg1 = !pack.mpeg2;
   }
   return offset + pack.length;
 }
@@ -276,7 +269,7 @@ ProgramStreamScan ScanProgramStream(const std::string& path, std::uint64_t media
   while (const std::optional<std::uint64_t> code = NextStartCode(reader, offset)) {
     const std::uint8_t id = reader.Bytes(*code, 4)[3];
     if (id == kProgramEnd) break;
-    if (id == kPack)
+    if (id == kPackStartCode)
       offset = StepOverPack(reader, *code, scan);
     else if (id >= kSystemHeader)
       offset = StepOverPacket(reader, *code, scan);
