@@ -139,4 +139,8 @@ std::optional<std::uint64_t> AsfShownBytes(const std::string& path) {
   return file.Size();
 }
 
+bool StartsAsAsf(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= kHeaderObject.size() && std::memcmp(bytes.data(), kHeaderObject.data(), kHeaderObject.size()) == 0;
+}
+
 }  // namespace platform::gst

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::gst {
 
@@ -18,5 +19,8 @@ namespace platform::gst {
 // together, fewer when an index has to be hidden; nothing when the file cannot be read or is no ASF file
 // whose header holds together.
 std::optional<std::uint64_t> AsfShownBytes(const std::string& path);
+
+// Whether `bytes` begin with the header object's identifier, as every ASF file does.
+bool StartsAsAsf(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform::gst

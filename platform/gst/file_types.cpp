@@ -1,59 +1,61 @@
 #include "platform/gst/file_types.h"
 
 #include <fcntl.h>
-#include <gst/base/gsttypefindhelper.h>
-#include <gst/gst.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
+#include "platform/gst/asf_header_check.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/mpeg_audio_frames.h"
+#include "platform/gst/program_stream_pack.h"
 
 namespace platform::gst {
 
 namespace {
 
-// Enough of the file for every type finder we rely on: a few packs of a program stream, a few frames of
+// Enough of the file for every mark: a few packs of a program stream behind stray bytes, a few frames of
 // MPEG audio, the header of a tag or of a wave file.
 constexpr std::size_t kSniffBytes = 16 * 1024;
+// MPEG audio without a tag has no mark but its frames: three in a row are no chance.
+constexpr int kMpegAudioFramesInARow = 3;
 
-// The stream type of a file's first bytes, as GStreamer's type finders see them.
-std::optional<GUID> SniffStreamType(const std::vector<std::uint8_t>& head) {
-  if (head.empty()) return std::nullopt;
-  GstTypeFindProbability probability = GST_TYPE_FIND_NONE;
-  GstCaps* caps = gst_type_find_helper_for_data(nullptr, head.data(), head.size(), &probability);
-  if (!caps) return std::nullopt;
-  std::optional<GUID> subtype;
-  const GstStructure* s = gst_caps_get_structure(caps, 0);
-  const std::string_view name = gst_structure_get_name(s);
-  gboolean system = FALSE;
-  int version = 0;
-  if (probability >= GST_TYPE_FIND_LIKELY) {
-    if (name == "video/mpeg" && gst_structure_get_boolean(s, "systemstream", &system) && system) {
-      gst_structure_get_int(s, "mpegversion", &version);
-      subtype = version == 2 ? subtypes::kMpeg2Program : subtypes::kMpeg1System;
-    } else if (name == "video/x-cdxa") {
-      subtype = subtypes::kMpeg1System;  // a Video CD track: a program stream in a RIFF form
-    } else if (name == "application/x-id3" || name == "audio/mpeg") {
-      subtype = subtypes::kMpegAudioStream;
-    } else if (name == "audio/x-wav") {
-      subtype = subtypes::kWave;
-    } else if (name == "video/x-msvideo") {
-      subtype = subtypes::kAvi;
-    } else if (name == "application/vnd.rn-realmedia") {
-      subtype = subtypes::kRealMedia;
-    } else if (name == "video/x-ms-asf") {
-      subtype = subtypes::kAsf;
-    } else if (name == "video/x-matroska" || name == "video/webm") {
-      subtype = subtypes::kMatroska;
-    }
+// A pack header followed by a start code, behind whatever bytes come before the first pack.
+std::optional<PackHeader> FirstPack(const std::vector<std::uint8_t>& head) {
+  for (std::size_t at = 0; at + 4 <= head.size(); ++at) {
+    const PackHeader pack = ReadPackHeader(head.data() + at, head.size() - at);
+    const std::size_t next = at + pack.length;
+    if (pack.length > 0 && next + 3 <= head.size() && head[next] == 0 && head[next + 1] == 0 && head[next + 2] == 1)
+      return pack;
   }
-  gst_caps_unref(caps);
-  return subtype;
+  return std::nullopt;
+}
+
+// The stream type of a file's first bytes, by the marks each kind's format puts at its start, as a file
+// source reads them from its table of check bytes: no element's code runs on the file in the host.
+std::optional<GUID> SniffStreamType(const std::vector<std::uint8_t>& head) {
+  const auto marked = [&](std::size_t at, std::string_view mark) {
+    return head.size() >= at + mark.size() && std::memcmp(head.data() + at, mark.data(), mark.size()) == 0;
+  };
+  if (marked(0, "RIFF")) {
+    if (marked(8, "WAVE")) return subtypes::kWave;
+    if (marked(8, "AVI ")) return subtypes::kAvi;
+    if (marked(8, "CDXA")) return subtypes::kMpeg1System;  // a Video CD track: a program stream in a RIFF form
+    return std::nullopt;
+  }
+  if (marked(0, ".RMF")) return subtypes::kRealMedia;
+  if (StartsAsAsf(head)) return subtypes::kAsf;
+  if (marked(0, "\x1A\x45\xDF\xA3")) return subtypes::kMatroska;  // EBML, as Matroska and WebM begin
+  if (const std::optional<PackHeader> pack = FirstPack(head))
+    return pack->mpeg2 ? subtypes::kMpeg2Program : subtypes::kMpeg1System;
+  if (marked(0, "ID3") || FirstMpegAudioFrame(head, kMpegAudioFramesInARow)) return subtypes::kMpegAudioStream;
+  return std::nullopt;
 }
 
 // Reads the start of the file as the source will read it; an HRESULT that says why when it cannot.

@@ -13,7 +13,7 @@
 namespace platform::gst {
 
 // S_OK with the stream subtype (subtypes:: in media_types.h) of the file at `path`; else why not: the
-// file cannot be opened, is empty, or holds nothing GStreamer can tell.
+// file cannot be opened, is empty, or shows the marks of no kind the installation plays.
 HRESULT SniffFile(const std::string& path, GUID& subtype);
 
 // IFileSourceFilter of our sources: `load` decides whether the file can be taken; the name is kept.

@@ -69,6 +69,20 @@ std::optional<MpegAudioFrame> ReadMpegAudioFrame(const std::uint8_t* b) {
   return frame;
 }
 
+std::optional<std::size_t> FirstMpegAudioFrame(const std::vector<std::uint8_t>& head, int frames) {
+  for (std::size_t first = Id3v2Bytes(head); first + 4 <= head.size(); ++first) {
+    std::size_t at = first;
+    int found = 0;
+    for (; found < frames && at + 4 <= head.size(); ++found) {
+      const std::optional<MpegAudioFrame> frame = ReadMpegAudioFrame(head.data() + at);
+      if (!frame) break;
+      at += frame->length;
+    }
+    if (found == frames || (found >= 2 && at + 4 > head.size())) return first;
+  }
+  return std::nullopt;
+}
+
 std::optional<REFERENCE_TIME> MpegAudioFileDuration(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file.seekg(0, std::ios::end)) return std::nullopt;
@@ -76,12 +90,9 @@ std::optional<REFERENCE_TIME> MpegAudioFileDuration(const std::string& path) {
   const std::vector<std::uint8_t> head = ReadAt(file, 0, kHeadBytes);
   std::uint64_t end = size;
   if (size >= 128 && std::memcmp(ReadAt(file, size - 128, 3).data(), "TAG", 3) == 0) end -= 128;
-  for (std::size_t at = Id3v2Bytes(head); at + 4 <= head.size(); ++at) {
+  if (const std::optional<std::size_t> first = FirstMpegAudioFrame(head, 2)) {
+    const std::size_t at = *first;
     const std::optional<MpegAudioFrame> frame = ReadMpegAudioFrame(head.data() + at);
-    if (!frame) continue;
-    // Chance bytes seldom look like a frame header where the next frame's would begin.
-    const std::size_t next = at + frame->length;
-    if (next + 4 > head.size() || !ReadMpegAudioFrame(head.data() + next)) continue;
     constexpr double kUnitsPerSecond = 1e7;
     if (const std::optional<std::uint32_t> frames = XingFrames(head.data() + at, head.size() - at))
       return static_cast<REFERENCE_TIME>(static_cast<double>(*frames) * frame->samples * kUnitsPerSecond /

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/com/types.h"
 
@@ -22,6 +23,11 @@ struct MpegAudioFrame {
 
 // Nothing when the four bytes at `b` are not a frame header.
 std::optional<MpegAudioFrame> ReadMpegAudioFrame(const std::uint8_t* b);
+
+// Where in `head` (a file's first bytes) the first of `frames` frames that follow each other lies, behind
+// any ID3v2 tag; frames that run to the end of `head` count as following. Chance bytes seldom look like a
+// frame header where the next frame's would begin, and far more seldom twice.
+std::optional<std::size_t> FirstMpegAudioFrame(const std::vector<std::uint8_t>& head, int frames);
 
 // An MPEG audio file's duration from its first frame, found behind an ID3v2 tag: the frame count of its
 // Xing or Info header, else its bytes (up to an ID3v1 tag) at that frame's bit rate. It reads the file's
