@@ -1,14 +1,19 @@
 #include "platform/gst/mpeg_audio_frames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+#include "platform/gst/data_end.h"
 
 namespace platform::gst {
 
 namespace {
 
 constexpr std::size_t kHeadBytes = 64 * 1024;
+constexpr std::size_t kTailBlockBytes = 4 * 1024;
+constexpr std::uint64_t kId3v1Bytes = 128;
 
 std::vector<std::uint8_t> ReadAt(std::ifstream& file, std::uint64_t offset, std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
@@ -88,8 +93,28 @@ std::optional<REFERENCE_TIME> MpegAudioFileDuration(const std::string& path) {
   if (!file.seekg(0, std::ios::end)) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
   const std::vector<std::uint8_t> head = ReadAt(file, 0, kHeadBytes);
-  std::uint64_t end = size;
-  if (size >= 128 && std::memcmp(ReadAt(file, size - 128, 3).data(), "TAG", 3) == 0) end -= 128;
+  // A preallocated file's zeros after the frames are no frames: the blocks that hold any, then the last
+  // byte that is not zero.
+  const auto not_zero = [](std::uint8_t byte) { return byte != 0; };
+  std::uint64_t end = DataEnd(size, kTailBlockBytes, [&](std::uint64_t offset) {
+    const std::vector<std::uint8_t> block = ReadAt(file, offset, kTailBlockBytes);
+    return std::any_of(block.begin(), block.end(), not_zero);
+  });
+  if (end < size) {
+    const std::uint64_t from = end > 2 * kTailBlockBytes ? end - 2 * kTailBlockBytes : 0;
+    const std::vector<std::uint8_t> block = ReadAt(file, from, static_cast<std::size_t>(end - from));
+    end = from + static_cast<std::uint64_t>(std::find_if(block.rbegin(), block.rend(), not_zero).base() - block.begin());
+  }
+  // An ID3v1 tag, the last 128 bytes of the frames' file, may end in zeros of its own: it begins within the
+  // last 128 bytes that are not zero.
+  const std::uint64_t tag_from = end > kId3v1Bytes ? end - kId3v1Bytes : 0;
+  const std::vector<std::uint8_t> last = ReadAt(file, tag_from, static_cast<std::size_t>(end - tag_from));
+  for (std::size_t at = 0; at + 3 <= last.size(); ++at) {
+    if (std::memcmp(last.data() + at, "TAG", 3) == 0 && tag_from + at + kId3v1Bytes <= size) {
+      end = tag_from + at;
+      break;
+    }
+  }
   if (const std::optional<std::size_t> first = FirstMpegAudioFrame(head, 2)) {
     const std::size_t at = *first;
     const std::optional<MpegAudioFrame> frame = ReadMpegAudioFrame(head.data() + at);

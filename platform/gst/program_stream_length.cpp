@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/diagnostics.h"
+#include "platform/gst/data_end.h"
 #include "platform/gst/mpeg_audio_frames.h"
 #include "platform/gst/plausible_duration.h"
 #include "platform/gst/program_stream_pack.h"
@@ -466,31 +467,10 @@ bool HoldsPacket(const std::vector<std::uint8_t>& block) {
   return false;
 }
 
-// Where the media's data ends: at the end of the file, or before a tail without packets (zero bytes of
-// a preallocated file, damaged bytes). Blocks farther and farther back from the end until one holds a
-// packet, then halving the stretch between it and the last block that held none.
-std::uint64_t DataEnd(CountedFile& file) {
-  const std::uint64_t size = file.Size();
-  const auto holds_packet_at = [&](std::uint64_t offset) { return HoldsPacket(file.Read(offset, kProbeBytes)); };
-  std::uint64_t empty = size;  // a block here holds no packet
-  std::uint64_t distance = kProbeBytes;
-  std::uint64_t full = 0;  // a block here holds one
-  while (true) {
-    const std::uint64_t offset = size > distance ? size - distance : 0;
-    if (holds_packet_at(offset)) {
-      full = offset;
-      break;
-    }
-    if (offset == 0) return 0;
-    empty = offset;
-    distance *= 2;
-  }
-  if (empty == size) return size;
-  while (empty - full > kProbeBytes) {
-    const std::uint64_t middle = full + (empty - full) / 2;
-    (holds_packet_at(middle) ? full : empty) = middle;
-  }
-  return std::min(size, empty + kProbeBytes);
+// Where the media's data ends: before a tail without packets.
+std::uint64_t MediaEnd(CountedFile& file) {
+  return platform::gst::DataEnd(file.Size(), kProbeBytes,
+                                [&](std::uint64_t offset) { return HoldsPacket(file.Read(offset, kProbeBytes)); });
 }
 
 REFERENCE_TIME Units(Ticks ticks) { return ticks * 1000 / 9; }
@@ -516,7 +496,7 @@ std::optional<ProgramStreamLength> Measure(const std::string& path) {
   MarkConsistent(head);
   std::vector<BytePatch> repairs = RepairedFirstPack(head);
   const std::optional<Ticks> start = EarliestStamp(head);
-  const std::uint64_t data_end = DataEnd(file);
+  const std::uint64_t data_end = MediaEnd(file);
   if (data_end <= *head.first_pack) return std::nullopt;
   const std::uint64_t data_bytes = data_end - *head.first_pack;
   ProgramStreamLength length;
