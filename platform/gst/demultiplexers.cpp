@@ -68,7 +68,8 @@ struct Kind {
   bool indexes_packets = false;       // RealMedia: shown an index of its packets where the file has none
   bool pushed = false;                // fed through a queue, probing as playing: it loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
-  bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
+  bool counts_frames = false;         // MPEG audio: its frames give its length, not the parser's estimate from
+                                      // the file's size, which counts a preallocated file's zeros
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
@@ -189,7 +190,9 @@ class Demultiplexer final : public GstFilter {
     }
     ProbeResult found = ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed);
     if (length) found.duration = length->duration;
-    if (kind_.counts_frames && !found.duration) found.duration = PlausibleDuration(MpegAudioFileDuration(path), path);
+    if (kind_.counts_frames)
+      if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(MpegAudioFileDuration(path), path))
+        found.duration = counted;
     if (kind_.counts_samples)
       if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(WaveFactDuration(path), path))
         found.duration = counted;
