@@ -45,10 +45,12 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
  private:
   // Reads what the bus holds, without waiting.
   void Pump();
+  static GstBusSyncReply OnPosted(GstBus* bus, GstMessage* message, gpointer self);
   void OnAsyncDone();
   void Seek(REFERENCE_TIME position);
   bool Prerolled() const;  // PAUSED or PLAYING reached and no change pending
   std::optional<REFERENCE_TIME> QueriedPosition() const;
+  REFERENCE_TIME QueriedStart() const;  // the pipeline's position as it stands, 0 when unknown
 
   const GraphMembers& members_;
   GstElement* pipeline_;
@@ -64,6 +66,7 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   std::optional<REFERENCE_TIME> duration_;
   bool duration_asked_ = false;
   std::atomic<REFERENCE_TIME> origin_{0};
+  std::atomic<bool> origin_measured_{false};  // by the thread that completed the first preroll
   bool origin_known_ = false;
   bool ended_ = false;  // the stream ended (or failed) since the last run or seek
   std::deque<GraphEvent> events_;
