@@ -57,7 +57,8 @@ const std::vector<Codec>& AudioCodecs() {
   static const std::vector<Codec> codecs = {
       {kMpegAudio, "MPEG audio layer I/II",
        {Sound({"queue", "mpegaudioparse", "mpg123audiodec"}), Sound({"queue", "mpegaudioparse", "avdec_mp2float"})}},
-      {kMp3, "MP3", {Sound({"queue", "mpegaudioparse", "mpg123audiodec"}), Sound({"queue", "mpegaudioparse", "avdec_mp3"})}},
+      // After a seek's flush mpg123audiodec gives about 17 ms more silence than avdec_mp3 before the sound.
+      {kMp3, "MP3", {Sound({"queue", "mpegaudioparse", "avdec_mp3"}), Sound({"queue", "mpegaudioparse", "mpg123audiodec"})}},
       // a52dec writes past its buffer when a frame's channel layout byte is damaged: the last resort only.
       {kAc3, "AC-3", {Sound({"queue", "ac3parse", "avdec_ac3"}), Sound({"queue", "ac3parse", "a52dec"})}},
       {kEac3, "E-AC-3", {Sound({"queue", "ac3parse", "avdec_eac3"})}},

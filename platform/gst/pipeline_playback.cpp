@@ -25,10 +25,12 @@ PipelinePlayback::PipelinePlayback(const GraphMembers& members)
       pipeline_(gst_pipeline_new(nullptr)),
       bus_(gst_element_get_bus(pipeline_)) {
   gst_object_ref_sink(pipeline_);
+  gst_bus_set_sync_handler(bus_, OnPosted, this, nullptr);
 }
 
 PipelinePlayback::~PipelinePlayback() {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
+  gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
   gst_object_unref(bus_);
   gst_object_unref(pipeline_);
   // Each of a graph's streaming threads allocates from a malloc arena of its own, and GLib's pool ends and
@@ -142,14 +144,33 @@ void PipelinePlayback::Pump() {
   }
 }
 
+// The streaming thread that completed the first preroll, before the pipeline goes on to play: the sinks
+// still hold the media's first buffers, so their position is where the media starts. Read on the engine's
+// thread, whenever the host next polls, it would have moved on by what played meanwhile, and every seek
+// after it would land that much late.
+GstBusSyncReply PipelinePlayback::OnPosted(GstBus*, GstMessage* message, gpointer self) {
+  auto* playback = static_cast<PipelinePlayback*>(self);
+  const bool prerolled = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE &&
+                         GST_MESSAGE_SRC(message) == GST_OBJECT(playback->pipeline_);
+  if (prerolled && !playback->origin_measured_.load()) {
+    playback->origin_.store(playback->QueriedStart());
+    playback->origin_measured_.store(true);
+  }
+  return GST_BUS_PASS;
+}
+
+REFERENCE_TIME PipelinePlayback::QueriedStart() const {
+  gint64 ns = 0;
+  return gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0 ? FromClockTime(ns) : 0;
+}
+
 void PipelinePlayback::OnAsyncDone() {
   changing_ = false;
   if (target_ == State_Stopped) return;
-  // The first preroll stands at the start of the media.
+  // A pipeline that changed state at once posted no ASYNC_DONE: it stands where it started now.
   if (!origin_known_) {
     origin_known_ = true;
-    gint64 ns = 0;
-    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0) origin_.store(FromClockTime(ns));
+    if (!origin_measured_.load()) origin_.store(QueriedStart());
   }
   if (pending_seek_) {
     const REFERENCE_TIME position = *pending_seek_;

@@ -45,10 +45,12 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
  private:
   // Reads what the bus holds, without waiting.
   void Pump();
+  static GstBusSyncReply OnPosted(GstBus* bus, GstMessage* message, gpointer self);
   void OnAsyncDone();
   void Seek(REFERENCE_TIME position);
   bool Prerolled() const;  // PAUSED or PLAYING reached and no change pending
   std::optional<REFERENCE_TIME> QueriedPosition() const;
+  REFERENCE_TIME QueriedStart() const;  // the pipeline's position as it stands, 0 when unknown
   // The stop someone set, or else the duration; none while both are unknown.
   std::optional<REFERENCE_TIME> KnownStop();
 
@@ -68,6 +70,7 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   // Where the stream last ended with no stop set: the length of a media nothing else could tell.
   std::optional<REFERENCE_TIME> ended_at_;
   std::atomic<REFERENCE_TIME> origin_{0};
+  std::atomic<bool> origin_measured_{false};  // by the thread that completed the first preroll
   bool origin_known_ = false;
   bool ended_ = false;  // the stream ended (or failed) since the last run or seek
   std::deque<GraphEvent> events_;
