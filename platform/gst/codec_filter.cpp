@@ -1,6 +1,7 @@
 #include "platform/gst/codec_filter.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "os/diagnostics.h"
 #include "platform/gst/decoder_refusals.h"
@@ -65,11 +66,25 @@ std::string CodecFilter::Refusal(const Codec* codec, const MediaType& type, cons
   return stream + ": its decoding element does not take these caps";
 }
 
+bool CodecFilter::UpstreamHasOwnThread(const BasePin& input) {
+  IPin* peer = nullptr;
+  if (const_cast<BasePin&>(input).ConnectedTo(&peer) != S_OK || !peer) return false;
+  const Ref<IPin> held = Ref<IPin>::Adopt(peer);
+  const GstFilter* upstream = GstFilterOf(peer);
+  const BasePin* output = BasePinOf(peer);
+  return upstream && output && upstream->SoleStreamOnOwnThread(*output);
+}
+
 void CodecFilter::PinConnected(BasePin& pin) {
   GstFilter::PinConnected(pin);
   if (pin.Direction() != PINDIR_INPUT) return;
   const Codec* codec = CodecFor(pin.ConnectionType().sub);
-  chain_ = codec ? AddChain(InstalledChain(*codec)) : std::vector<GstElement*>{};
+  std::vector<const char*> factories = codec ? InstalledChain(*codec) : std::vector<const char*>{};
+  // The chain's queue gives the decoding a thread of its own; a stream that has one to itself needs no
+  // other, and each buffer handed from thread to thread wakes both.
+  if (!factories.empty() && std::string_view(factories.front()) == "queue" && UpstreamHasOwnThread(pin))
+    factories.erase(factories.begin());
+  chain_ = factories.empty() ? std::vector<GstElement*>{} : AddChain(factories);
   if (chain_.empty()) return;
   ConfigureChain(*codec, chain_);
   GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");

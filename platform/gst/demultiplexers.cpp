@@ -69,6 +69,7 @@ struct Kind {
   bool pushed = false;                // fed through a queue, probing as playing: it loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
+  bool sole_stream = false;           // a parser with one stream, which its own thread pulls from the file
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
@@ -120,6 +121,7 @@ class Demultiplexer final : public GstFilter {
     const auto found = caps_of_pin_.find(&output);
     return found == caps_of_pin_.end() ? nullptr : found->second.get();
   }
+  bool SoleStreamOnOwnThread(const BasePin&) const override { return kind_.sole_stream; }
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -322,7 +324,8 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .takes = {subtypes::kMpegAudioStream},
                                              .order = PinOrder::AsFound,
                                              .namer = SplitterPinName,
-                                             .counts_frames = true});
+                                             .counts_frames = true,
+                                             .sole_stream = true});
 }
 
 // Pushed, the parser stops at the end of the data; pulling, it looks for a chunk in any bytes after it
