@@ -24,10 +24,12 @@ PipelinePlayback::PipelinePlayback(const GraphMembers& members)
       pipeline_(gst_pipeline_new(nullptr)),
       bus_(gst_element_get_bus(pipeline_)) {
   gst_object_ref_sink(pipeline_);
+  positions_.emplace(pipeline_);
 }
 
 PipelinePlayback::~PipelinePlayback() {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
+  positions_.reset();
   gst_object_unref(bus_);
   gst_object_unref(pipeline_);
   // Each of a graph's streaming threads allocates from a malloc arena of its own, and GLib's pool ends and
@@ -173,10 +175,10 @@ bool PipelinePlayback::Prerolled() const {
   return !changing_ && (reached_ == GST_STATE_PAUSED || reached_ == GST_STATE_PLAYING);
 }
 
-std::optional<REFERENCE_TIME> PipelinePlayback::QueriedPosition() const {
-  gint64 ns = 0;
-  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
-  return std::max<REFERENCE_TIME>(FromClockTime(ns) - origin_.load(), 0);
+std::optional<REFERENCE_TIME> PipelinePlayback::QueriedPosition() {
+  const std::optional<gint64> ns = positions_->Position();
+  if (!ns || *ns < 0) return std::nullopt;
+  return std::max<REFERENCE_TIME>(FromClockTime(*ns) - origin_.load(), 0);
 }
 
 REFERENCE_TIME PipelinePlayback::Current() {

@@ -14,6 +14,7 @@
 
 #include "platform/com/live_objects.h"
 #include "platform/graph/installation.h"
+#include "platform/gst/sink_positions.h"
 
 namespace platform::gst {
 
@@ -48,11 +49,12 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   void OnAsyncDone();
   void Seek(REFERENCE_TIME position);
   bool Prerolled() const;  // PAUSED or PLAYING reached and no change pending
-  std::optional<REFERENCE_TIME> QueriedPosition() const;
+  std::optional<REFERENCE_TIME> QueriedPosition();
 
   const GraphMembers& members_;
   GstElement* pipeline_;
   GstBus* bus_;
+  std::optional<SinkPositions> positions_;  // released before the pipeline, as it holds its sinks
   FILTER_STATE target_ = State_Stopped;
   GstState reached_ = GST_STATE_NULL;
   bool changing_ = false;  // a state change or a flushing seek is under way
