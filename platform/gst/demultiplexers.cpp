@@ -69,7 +69,7 @@ struct Kind {
   bool pushed = false;                // fed through a queue, probing as playing: it loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
-  bool sole_stream = false;           // a parser with one stream, which its own thread pulls from the file
+  bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
@@ -342,6 +342,7 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .namer = ParserPinName,
            .pushed = true,
            .counts_samples = true,
+           .sole_stream = true,
            .fault = WaveFault,
            .faulted_shows_no_streams = true});
 }
