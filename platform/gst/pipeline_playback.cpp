@@ -175,7 +175,7 @@ bool PipelinePlayback::Prerolled() const {
   return !changing_ && (reached_ == GST_STATE_PAUSED || reached_ == GST_STATE_PLAYING);
 }
 
-std::optional<REFERENCE_TIME> PipelinePlayback::QueriedPosition() {
+std::optional<REFERENCE_TIME> PipelinePlayback::QueriedPosition() const {
   const std::optional<gint64> ns = positions_->Position();
   if (!ns || *ns < 0) return std::nullopt;
   return std::max<REFERENCE_TIME>(FromClockTime(*ns) - origin_.load(), 0);

@@ -49,12 +49,13 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   void OnAsyncDone();
   void Seek(REFERENCE_TIME position);
   bool Prerolled() const;  // PAUSED or PLAYING reached and no change pending
-  std::optional<REFERENCE_TIME> QueriedPosition();
+  std::optional<REFERENCE_TIME> QueriedPosition() const;
 
   const GraphMembers& members_;
   GstElement* pipeline_;
   GstBus* bus_;
-  std::optional<SinkPositions> positions_;  // released before the pipeline, as it holds its sinks
+  // What the position is asked of: a cache, released before the pipeline, as it holds its sinks.
+  mutable std::optional<SinkPositions> positions_;
   FILTER_STATE target_ = State_Stopped;
   GstState reached_ = GST_STATE_NULL;
   bool changing_ = false;  // a state change or a flushing seek is under way
