@@ -69,10 +69,10 @@ struct Kind {
   bool pushed = false;                // fed through a queue, probing as playing: it loses its place when it pulls
   bool counts_samples = false;        // a wave file: its header's sample count is its length
   bool counts_frames = false;         // MPEG audio: without the parser's estimate, its frames give its length
-  bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
+  bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.

@@ -23,14 +23,14 @@ PipelinePlayback::PipelinePlayback(const GraphMembers& members)
       members_(members),
       pipeline_(gst_pipeline_new(nullptr)),
       bus_(gst_element_get_bus(pipeline_)) {
-  gst_object_ref_sink(pipeline_);
   positions_.emplace(pipeline_);
+  gst_object_ref_sink(pipeline_);
 }
 
 PipelinePlayback::~PipelinePlayback() {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
-  positions_.reset();
   gst_object_unref(bus_);
+  positions_.reset();
   gst_object_unref(pipeline_);
   // Each of a graph's streaming threads allocates from a malloc arena of its own, and GLib's pool ends and
   // makes them anew from one open to the next: what the graph freed stays in arenas that the next threads
