@@ -6,27 +6,29 @@ namespace platform::gst {
 
 namespace {
 
-// The sinks among `bin`'s children, and within the children that are bins holding sinks.
+// The sinks among `bin`'s children, and within the children that are bins holding sinks, added to `sinks`.
 void CollectSinks(GstBin* bin, std::vector<GstElement*>& sinks) {
+  std::vector<GstElement*> found;  // this bin's: a change to its children while they are walked starts again
   GstIterator* children = gst_bin_iterate_sinks(bin);
   GValue item = G_VALUE_INIT;
   GstIteratorResult result;
   while ((result = gst_iterator_next(children, &item)) != GST_ITERATOR_DONE && result != GST_ITERATOR_ERROR) {
     if (result == GST_ITERATOR_RESYNC) {
-      for (GstElement* sink : sinks) gst_object_unref(sink);
-      sinks.clear();
+      for (GstElement* sink : found) gst_object_unref(sink);
+      found.clear();
       gst_iterator_resync(children);
       continue;
     }
     auto* element = GST_ELEMENT(g_value_get_object(&item));
     if (GST_IS_BIN(element))
-      CollectSinks(GST_BIN(element), sinks);
+      CollectSinks(GST_BIN(element), found);
     else
-      sinks.push_back(GST_ELEMENT(gst_object_ref(element)));
+      found.push_back(GST_ELEMENT(gst_object_ref(element)));
     g_value_reset(&item);
   }
   g_value_unset(&item);
   gst_iterator_free(children);
+  sinks.insert(sinks.end(), found.begin(), found.end());
 }
 
 }  // namespace
