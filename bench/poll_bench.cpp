@@ -2,6 +2,8 @@
 // real (headless, sound at its pace). Run: build/poll_bench (after scripts/gen-media.sh build/media).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -44,6 +46,26 @@ void BM_GetPositionRm(benchmark::State& state) {
   CloseFileRm();
 }
 BENCHMARK(BM_GetPositionRm)->MinTime(0.5);
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// As a host's timer calls it, every 20 ms: the caches have gone cold in between, which a loop never
+// lets them. The time is the calling thread's processor time in the call.
+void BM_GetMediaStateRmOnTimer(benchmark::State& state) {
+  if (!StartPlaying(state)) return;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double start = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(GetMediaStateRm());
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+  }
+  CloseFileRm();
+}
+BENCHMARK(BM_GetMediaStateRmOnTimer)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -145,6 +145,12 @@ encode real/halves.avi "${halves[@]}" -c:v mpeg4 -b:v 300k -c:a libmp3lame -b:a 
 encode real/halves.rm "${halves[@]}" -c:v rv20 -b:v 300k -c:a ac3 -b:a 96k -f rm
 encode real/halves.wmv "${halves[@]}" -c:v wmv2 -b:v 300k -c:a wmav2 -b:a 64k -f asf
 encode real/halves.mkv "${halves[@]}" -c:v mpeg4 -b:v 300k -c:a ac3 -b:a 96k -f matroska
+# The same sound alone, as songs come, each decoded on its parser's thread: MPEG audio, and a wave file
+# whose coding needs a decoder.
+halves_sound=("${half_a440[@]}" "${half_a660[@]}" -filter_complex "[0:a][1:a]concat=n=2:v=0:a=1[a]" -map "[a]")
+encode real/halves.mp3 "${halves_sound[@]}" -c:a libmp3lame -b:a 128k -f mp3
+encode real/halves.mp2 "${halves_sound[@]}" -c:a mp2 -b:a 192k -f mp2
+encode real/halves_mulaw.wav "${halves_sound[@]}" -c:a pcm_mulaw -f wav
 # The other containers, each with its own codecs; the Matroska files have MPEG-4 video, which the
 # Matroska recipe's first decoder refuses, and the H.264 one a codec its second refuses too.
 encode real/clip.avi "${real_picture[@]}" "${a440_44k[@]}" -c:v mpeg4 -b:v 300k -c:a libmp3lame -b:a 128k -f avi

@@ -1,11 +1,27 @@
 #include "platform/gst/codec_filter.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "os/diagnostics.h"
 #include "platform/gst/decoder_refusals.h"
 
 namespace platform::gst {
+
+namespace {
+
+// What the decoder of a stream alone on its thread hands on at a time, rather than each frame (24 to
+// 26 ms of MPEG audio): every piece costs each element after it a pass and the sink a wake-up. Nothing
+// else has to keep pace with it; a volume change is heard a piece later at most.
+constexpr gint64 kSoundPieceNs = 100 * GST_MSECOND;
+
+void HandOnInPieces(const std::vector<GstElement*>& chain) {
+  for (GstElement* element : chain)
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "min-latency"))
+      g_object_set(element, "min-latency", kSoundPieceNs, nullptr);
+}
+
+}  // namespace
 
 CodecFilter::CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs,
                          std::vector<GUID> takes)
@@ -65,13 +81,29 @@ std::string CodecFilter::Refusal(const Codec* codec, const MediaType& type, cons
   return stream + ": its decoding element does not take these caps";
 }
 
+bool CodecFilter::UpstreamHasOwnThread(const BasePin& input) {
+  IPin* peer = nullptr;
+  if (const_cast<BasePin&>(input).ConnectedTo(&peer) != S_OK || !peer) return false;
+  const Ref<IPin> held = Ref<IPin>::Adopt(peer);
+  const GstFilter* upstream = GstFilterOf(peer);
+  const BasePin* output = BasePinOf(peer);
+  return upstream && output && upstream->SoleStreamOnOwnThread(*output);
+}
+
 void CodecFilter::PinConnected(BasePin& pin) {
   GstFilter::PinConnected(pin);
   if (pin.Direction() != PINDIR_INPUT) return;
   const Codec* codec = CodecFor(pin.ConnectionType().sub);
-  chain_ = codec ? AddChain(InstalledChain(*codec)) : std::vector<GstElement*>{};
+  std::vector<const char*> factories = codec ? InstalledChain(*codec) : std::vector<const char*>{};
+  const bool own_thread = UpstreamHasOwnThread(pin);
+  // The chain's queue gives the decoding a thread of its own; a stream that has one to itself needs no
+  // other, and each buffer handed from thread to thread wakes both.
+  if (own_thread && !factories.empty() && std::string_view(factories.front()) == "queue")
+    factories.erase(factories.begin());
+  chain_ = factories.empty() ? std::vector<GstElement*>{} : AddChain(factories);
   if (chain_.empty()) return;
   ConfigureChain(*codec, chain_);
+  if (own_thread) HandOnInPieces(chain_);
   GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
   GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
   Retarget(pin, sink);

@@ -32,6 +32,8 @@ class CodecFilter : public GstFilter {
 
  private:
   const Codec* CodecFor(const GUID& subtype) const;
+  // Whether the stream on `input` comes on a streaming thread that serves it alone.
+  static bool UpstreamHasOwnThread(const BasePin& input);
   // What was refused, for the host to tell its user.
   DecoderRefusal Refused(const Codec* codec, const MediaType& type, const GstCaps* caps) const;
   // Why a stream is refused, for the diagnostic channel.

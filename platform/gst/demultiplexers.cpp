@@ -73,6 +73,7 @@ struct Kind {
   bool announces_streams = false;     // a program stream: its audio streams are announced at its start
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
+  bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.
@@ -121,6 +122,7 @@ class Demultiplexer final : public GstFilter {
     const auto found = caps_of_pin_.find(&output);
     return found == caps_of_pin_.end() ? nullptr : found->second.get();
   }
+  bool SoleStreamOnOwnThread(const BasePin&) const override { return kind_.sole_stream; }
 
  protected:
   void* ExtraInterface(REFIID riid) override {
@@ -326,7 +328,8 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .takes = {subtypes::kMpegAudioStream},
                                              .order = PinOrder::AsFound,
                                              .namer = SplitterPinName,
-                                             .counts_frames = true});
+                                             .counts_frames = true,
+                                             .sole_stream = true});
 }
 
 // Pushed, the parser stops at the end of the data; pulling, it looks for a chunk in any bytes after it
@@ -343,6 +346,7 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .namer = ParserPinName,
            .pushed = true,
            .counts_samples = true,
+           .sole_stream = true,
            .fault = WaveFault,
            .faulted_shows_no_streams = true});
 }

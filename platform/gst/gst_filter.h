@@ -29,6 +29,9 @@ class GstFilter : public BaseFilter {
   // The caps of the stream an output pin of this filter carries, as GStreamer found it; nullptr when not
   // known. The caller does not own them.
   virtual const GstCaps* StreamCaps(const BasePin& output) const;
+  // Whether an output pin carries this filter's only stream, pushed by a streaming thread that serves
+  // nothing else: what decodes it may run on that thread, with no queue and no thread of its own.
+  virtual bool SoleStreamOnOwnThread(const BasePin&) const { return false; }
 
  protected:
   // A pin whose ghost pad proxies `target` (nullptr: a target set later, with Retarget).

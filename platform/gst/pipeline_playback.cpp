@@ -24,6 +24,7 @@ PipelinePlayback::PipelinePlayback(const GraphMembers& members)
       members_(members),
       pipeline_(gst_pipeline_new(nullptr)),
       bus_(gst_element_get_bus(pipeline_)) {
+  positions_.emplace(pipeline_);
   gst_object_ref_sink(pipeline_);
   gst_bus_set_sync_handler(bus_, OnPosted, this, nullptr);
 }
@@ -32,6 +33,7 @@ PipelinePlayback::~PipelinePlayback() {
   gst_element_set_state(pipeline_, GST_STATE_NULL);
   gst_bus_set_sync_handler(bus_, nullptr, nullptr, nullptr);
   gst_object_unref(bus_);
+  positions_.reset();
   gst_object_unref(pipeline_);
   // Each of a graph's streaming threads allocates from a malloc arena of its own, and GLib's pool ends and
   // makes them anew from one open to the next: what the graph freed stays in arenas that the next threads
@@ -199,9 +201,9 @@ bool PipelinePlayback::Prerolled() const {
 }
 
 std::optional<REFERENCE_TIME> PipelinePlayback::QueriedPosition() const {
-  gint64 ns = 0;
-  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) return std::nullopt;
-  return std::max<REFERENCE_TIME>(FromClockTime(ns) - origin_.load(), 0);
+  const std::optional<gint64> ns = positions_->Position();
+  if (!ns || *ns < 0) return std::nullopt;
+  return std::max<REFERENCE_TIME>(FromClockTime(*ns) - origin_.load(), 0);
 }
 
 REFERENCE_TIME PipelinePlayback::Current() {

@@ -14,6 +14,7 @@
 
 #include "platform/com/live_objects.h"
 #include "platform/graph/installation.h"
+#include "platform/gst/sink_positions.h"
 
 namespace platform::gst {
 
@@ -57,6 +58,8 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   const GraphMembers& members_;
   GstElement* pipeline_;
   GstBus* bus_;
+  // What the position is asked of: a cache, released before the pipeline, as it holds its sinks.
+  mutable std::optional<SinkPositions> positions_;
   FILTER_STATE target_ = State_Stopped;
   GstState reached_ = GST_STATE_NULL;
   bool changing_ = false;  // a state change or a flushing seek is under way

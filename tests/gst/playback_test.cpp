@@ -308,7 +308,8 @@ TEST_P(EachContainer, SeekingMovesThePositionAndTheSoundThatFollows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, EachContainer,
-                         testing::Values("halves.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv"),
+                         testing::Values("halves.vob", "halves.avi", "halves.rm", "halves.wmv", "halves.mkv",
+                                         "halves.mp3", "halves.mp2", "halves_mulaw.wav"),
                          [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
 
 TEST_F(Playback, StopRewindsAndPlayStartsAgainFromTheBeginning) {
