@@ -43,20 +43,20 @@ constexpr Floor kFloors[] = {
      "filesrc location={file} ! mpegpsdemux name=d d.audio_c0 ! queue ! mpegaudioparse ! mpg123audiodec ! {sound} "
      "d.video_e0 ! queue ! mpegvideoparse ! avdec_mpeg2video ! {picture}"},
     // Sound only.
-    {"tagged.mp3", "filesrc location={file} ! mpegaudioparse ! mpg123audiodec ! {sound}"},
-    {"untagged.mp3", "filesrc location={file} ! mpegaudioparse ! mpg123audiodec ! {sound}"},
+    {"tagged.mp3", "filesrc location={file} ! mpegaudioparse ! avdec_mp3 ! {sound}"},
+    {"untagged.mp3", "filesrc location={file} ! mpegaudioparse ! avdec_mp3 ! {sound}"},
     {"tone.mp2", "filesrc location={file} ! mpegaudioparse ! mpg123audiodec ! {sound}"},
     {"tone.wav", "filesrc location={file} ! wavparse ! {sound}"},
     {"mulaw.wav", "filesrc location={file} ! wavparse ! mulawdec ! {sound}"},
     // AVI: MPEG-4 part 2 or H.264 with MP3.
     {"clip.avi",
-     "filesrc location={file} ! avidemux name=d d.audio_0 ! queue ! mpegaudioparse ! mpg123audiodec ! {sound} "
+     "filesrc location={file} ! avidemux name=d d.audio_0 ! queue ! mpegaudioparse ! avdec_mp3 ! {sound} "
      "d.video_0 ! queue ! avdec_mpeg4 ! {picture}"},
     {"clip.divx",
-     "filesrc location={file} ! avidemux name=d d.audio_0 ! queue ! mpegaudioparse ! mpg123audiodec ! {sound} "
+     "filesrc location={file} ! avidemux name=d d.audio_0 ! queue ! mpegaudioparse ! avdec_mp3 ! {sound} "
      "d.video_0 ! queue ! avdec_mpeg4 ! {picture}"},
     {"h264.avi",
-     "filesrc location={file} ! avidemux name=d d.audio_0 ! queue ! mpegaudioparse ! mpg123audiodec ! {sound} "
+     "filesrc location={file} ! avidemux name=d d.audio_0 ! queue ! mpegaudioparse ! avdec_mp3 ! {sound} "
      "d.video_0 ! queue ! h264parse ! avdec_h264 ! {picture}"},
     // RealMedia: RealVideo 2 with AC-3.
     {"clip.rm",
