@@ -51,6 +51,7 @@
 #include "floor_pipelines.h"
 #include "library/load_hooks.h"
 #include "tone_onset.h"
+#include "platform/gst/loading_ahead.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/wav_writer.h"
 #include "platform/start/start_installation.h"
@@ -569,15 +570,25 @@ bool SpareWaiting() {
 void PrintStartup(double opened_ms, double ms) { std::printf("%.2f %.2f\n", opened_ms, ms); }
 
 // The engine with a host window of the installation's own, watch mode on, so that its picture plays to
-// the headless fakesink as the floor's and playbin's do.
-int EngineStartup(const std::string& file, bool cold) {
+// the headless fakesink as the floor's and playbin's do. `at_once`: the file is opened as soon as
+// InitDriverRm returns, as by a host that opens one on its first line, the clock started then (playbin's
+// and the floor's start after gst_init); otherwise as by a host that opens a file some time after it
+// started, once the media helper's spare waits and the installation's loading ahead is over.
+int EngineStartup(const std::string& file, bool cold, bool at_once) {
   const std::string capture = CapturePath("startup");
+  if (at_once && !PrepareCache(file, cold)) return 1;
   if (!StartEngine(capture)) return 1;
+  const Clock::time_point initialised = Clock::now();
   HWND window = platform::CreateHostWindow(640, 480);
   SetVideoHandleRm(window);
   SetVideoWatchRm(1);
   double opened = -1, ms = -1;
-  if (SpareWaiting() && PrepareCache(file, cold)) ms = EngineFirstAudio(file, capture, true, Clock::now(), &opened);
+  if (at_once) {
+    ms = EngineFirstAudio(file, capture, true, initialised, &opened);
+  } else if (SpareWaiting()) {
+    platform::gst::WaitForLoadingAhead();
+    if (PrepareCache(file, cold)) ms = EngineFirstAudio(file, capture, true, Clock::now(), &opened);
+  }
   PrintStartup(opened, ms);
   SetVideoHandleRm(nullptr);
   FreeDriverRm();
@@ -706,16 +717,18 @@ void PrintStartupTable(const char* self, const std::string& media, const std::ve
                        int runs, int& status) {
   std::printf("%s: the file %s before each measure, each measure in a fresh process, %d runs\n",
               cold ? "cold" : "warm", cold ? "dropped from the page cache" : "read into the page cache", runs);
-  std::printf("%-17s %23s %6s %6s %23s %23s %8s %7s\n", "file", "engine ms min/med/max", "open", "play",
-              "playbin ms min/med/max", "floor ms min/med/max", "/playbin", "/floor");
+  std::printf("%-17s %23s %6s %6s %23s %23s %8s %7s %23s %8s %7s\n", "file", "engine ms min/med/max", "open", "play",
+              "playbin ms min/med/max", "floor ms min/med/max", "/playbin", "/floor", "at once ms min/med/max",
+              "/playbin", "/floor");
   std::fflush(stdout);
   for (const std::string& name : files) {
     std::vector<Startup> engine;
-    std::vector<double> playbin, floor;
+    std::vector<double> playbin, floor, at_once;
     for (int i = 0; i < runs; ++i) {
       engine.push_back(StartupInChild(self, "engine", cold, media + name));
       playbin.push_back(StartupInChild(self, "playbin", cold, media + name).ms);
       floor.push_back(StartupInChild(self, "floor", cold, media + name).ms);
+      at_once.push_back(StartupInChild(self, "engine-at-once", cold, media + name).ms);
     }
     std::vector<double> engine_ms, opened_ms, played_ms;
     for (const Startup& measure : engine) {
@@ -738,13 +751,18 @@ void PrintStartupTable(const char* self, const std::string& media, const std::ve
     else std::printf(" %6.1f %6.1f", Median(opened_ms), Median(played_ms));
     print(playbin);
     print(floor);
-    for (const std::vector<double>* other : {&playbin, &floor}) {
-      if (failed(engine_ms) || failed(*other)) std::printf(" %7s", "");
-      else std::printf(" %7.2f", Median(engine_ms) / Median(*other));
-    }
+    const auto ratios = [&](const std::vector<double>& ours) {
+      for (const std::vector<double>* other : {&playbin, &floor}) {
+        if (failed(ours) || failed(*other)) std::printf(" %7s", "");
+        else std::printf(" %7.2f", Median(ours) / Median(*other));
+      }
+    };
+    ratios(engine_ms);
+    print(at_once);
+    ratios(at_once);
     std::printf("\n");
     std::fflush(stdout);
-    if (failed(engine_ms)) status = 1;
+    if (failed(engine_ms) || failed(at_once)) status = 1;
   }
 }
 
@@ -766,7 +784,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--startup-child") {
     const std::string who = argv[2];
     const bool cold = std::string(argv[3]) == "cold";
-    if (who == "engine") return EngineStartup(argv[4], cold);
+    if (who == "engine" || who == "engine-at-once") return EngineStartup(argv[4], cold, who == "engine-at-once");
     if (who == "playbin") return PlaybinStartup(argv[4], cold);
     return FloorStartup(argv[4], cold);
   }

@@ -18,7 +18,9 @@
 //   sim-card   the simulated installation with the decoder card, every kind in turn, program streams
 //              in the four output modes in turn (default 100000 cycles)
 //   gst        the GStreamer installation, headless, sound to a fake sink (default 2000 cycles, on
-//              real/one_track.mpg; FILE names other files of MEDIA_DIR/real to take in turn)
+//              real/one_track.mpg; FILE names other files of MEDIA_DIR/real to take in turn). A file the
+//              engine refuses (a damaged one) is closed as a host does and must be refused with the same
+//              code in every cycle; every other file must open and play in every cycle.
 // MEDIA_DIR is what scripts/gen-media.sh wrote.
 #include <dirent.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,6 +40,9 @@
 #include "platform/com/journal.h"
 #include "platform/com/live_objects.h"
 #include "platform/sim/world.h"
+#ifdef VOD_HAVE_GSTREAMER
+#include "platform/gst/loading_ahead.h"
+#endif
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
 
@@ -178,9 +184,13 @@ bool SimCycle(const std::string& path, int mode) {
 }
 
 // One cycle on the GStreamer installation: open, play, poll every 10 ms until a few tenths of a second
-// played, close.
-bool GstCycle(const std::string& path) {
-  if (OpenFileRm(path.c_str(), 1) != 0) return false;
+// played, close. `opened` is OpenFileRm's code; a refused file is closed at once.
+bool GstCycle(const std::string& path, int& opened) {
+  opened = OpenFileRm(path.c_str(), 1);
+  if (opened != 0) {
+    CloseFileRm();
+    return false;
+  }
   PlayFileRm();
   const auto limit = Clock::now() + std::chrono::seconds(5);
   bool played = false;
@@ -221,20 +231,22 @@ int main(int argc, char** argv) {
   struct Case {
     std::string path;
     int mode;
+    std::optional<int> first_code;  // gst: OpenFileRm's code in the file's first cycle
+    long refused = 0;
   };
   std::vector<Case> cases;
   if (gst) {
     std::vector<std::string> names(argv + std::min(argc, 4), argv + argc);
     if (names.empty()) names.push_back("one_track.mpg");
-    for (const std::string& name : names) cases.push_back({media + "/real/" + name, VOD_MPEG_CARD_DIRECT});
+    for (const std::string& name : names) cases.push_back({media + "/real/" + name, VOD_MPEG_CARD_DIRECT, {}, 0});
   } else {
     for (const char* name : {"program.vob", "program.mpg", "videocd.dat", "tagged.mp3", "untagged.mp3", "tone.mp2",
                              "tone.wav", "clip.avi", "clip.rm", "clip.wmv", "clip.mkv"}) {
-      cases.push_back({media + "/" + name, VOD_MPEG_CARD_DIRECT});
+      cases.push_back({media + "/" + name, VOD_MPEG_CARD_DIRECT, {}, 0});
       // On the card, program streams play in each of its output modes.
       if (card && std::string_view(name) == "program.vob")
         for (int output_mode = VOD_MPEG_CARD_PREVIEW; output_mode <= VOD_MPEG_CARD_DIRECTSOUND; ++output_mode)
-          cases.push_back({media + "/" + name, output_mode});
+          cases.push_back({media + "/" + name, output_mode, {}, 0});
     }
   }
   for (const Case& c : cases)
@@ -268,6 +280,10 @@ int main(int argc, char** argv) {
   }
   SetVideoHandleRm(window);
   SetVideoWatchRm(1);
+#ifdef VOD_HAVE_GSTREAMER
+  // The first row counts the threads once the installation's loading ahead is over.
+  if (gst) platform::gst::WaitForLoadingAhead();
+#endif
 
   std::printf("soak %s: %ld cycles over %zu file(s)\n", mode.c_str(), cycles, cases.size());
   std::printf("%9s %5s %8s %10s %9s %10s %6s %8s %9s\n", "cycle", "", "live", "RSS KiB", "dRSS KiB", "anon KiB", "fds",
@@ -277,17 +293,27 @@ int main(int argc, char** argv) {
   PrintRow(rows.back(), cycles, rows.front());
   long failures = 0;
   for (long cycle = 1; cycle <= cycles; ++cycle) {
-    const Case& c = cases[(cycle - 1) % cases.size()];
-    const bool ok = gst ? GstCycle(c.path) : SimCycle(c.path, c.mode);
+    Case& c = cases[(cycle - 1) % cases.size()];
+    int opened = 0;
+    bool ok = gst ? GstCycle(c.path, opened) : SimCycle(c.path, c.mode);
+    if (gst) {
+      if (!c.first_code) c.first_code = opened;
+      if (opened != 0) ++c.refused;
+      // A refusal is the file's answer when it is the one the file always gets.
+      ok = opened == *c.first_code && (ok || opened != 0);
+    }
     if (!ok && ++failures <= 5)
-      std::printf("cycle %ld: %s (mode %d) did not open and play\n", cycle, c.path.c_str(), c.mode);
+      std::printf("cycle %ld: %s (mode %d) did not open and play as in its first cycle (OpenFileRm = %d)\n", cycle,
+                  c.path.c_str(), c.mode, opened);
     if (cycle * 10 / cycles != (cycle - 1) * 10 / cycles) {
       rows.push_back(Measure(cycle, start));
       PrintRow(rows.back(), cycles, rows.front());
     }
   }
   const bool flat = Flat(rows, SettledThreads(rows.front().threads, start));
-  std::printf("%ld of %ld cycles did not open and play\n", failures, cycles);
+  for (const Case& c : cases)
+    if (c.refused) std::printf("%s: refused in %ld cycles, OpenFileRm = %d\n", c.path.c_str(), c.refused, *c.first_code);
+  std::printf("%ld of %ld cycles did not open and play (or were not refused) as in their first\n", failures, cycles);
   SetVideoHandleRm(nullptr);
   FreeDriverRm();
   return flat && failures == 0 ? 0 : 1;

@@ -10,25 +10,47 @@ namespace platform::gst {
 
 namespace {
 
+using Chain = std::vector<const char*>;
+
 constexpr const char* kFallback = "fakesink";
+const Chain kVolume = {"audioconvert", "volume"};
+const Chain kToCapture = {"audioconvert", "capsfilter", "appsink"};
+const Chain kToDevice = {"audioconvert", "audioresample"};
+const Chain kDevices = {"pulsesink", "alsasink"};
+
+void Append(Chain& chain, const Chain& more) { chain.insert(chain.end(), more.begin(), more.end()); }
 
 }  // namespace
+
+std::vector<const char*> AudioOutputElements() {
+  const Outputs& outputs = TheOutputs();
+  Chain elements = kVolume;
+  if (!outputs.audio_file.empty()) Append(elements, kToCapture);
+  if (outputs.headless) {
+    elements.push_back(kFallback);
+  } else {
+    Append(elements, kToDevice);
+    Append(elements, kDevices);
+  }
+  return elements;
+}
 
 AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs) {
   const Outputs& outputs = TheOutputs();
   AudioOutput output;
-  std::vector<const char*> factories;
-  if (needs.volume) factories = {"audioconvert", "volume"};
+  Chain factories;
+  if (needs.volume) factories = kVolume;
   if (needs.kept && !outputs.audio_file.empty() && CaptureFileUsable(outputs.audio_file, "sound")) {
     output.destination = AudioDestination::kCaptureFile;
-    factories.insert(factories.end(), {"audioconvert", "capsfilter", "appsink"});
+    Append(factories, kToCapture);
   } else if (outputs.headless) {
     output.destination = AudioDestination::kHeadless;
     factories.push_back(kFallback);
   } else {
-    const char* device = UsableSink({"pulsesink", "alsasink"}, kFallback);
+    const char* device = UsableSink(kDevices, kFallback);
     output.destination = std::string_view(device) == kFallback ? AudioDestination::kNowhere : AudioDestination::kDevice;
-    factories.insert(factories.end(), {"audioconvert", "audioresample", device});
+    Append(factories, kToDevice);
+    factories.push_back(device);
   }
   output.elements = AddChainTo(bin, factories);
   if (output.elements.empty()) return {};

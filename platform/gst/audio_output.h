@@ -34,5 +34,7 @@ struct AudioOutput {
 
 // Added to `bin` and linked; the sink plays in sync with the pipeline's clock wherever it goes.
 AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs);
+// What the stage may make for this installation's outputs (loading_ahead.h).
+std::vector<const char*> AudioOutputElements();
 
 }  // namespace platform::gst

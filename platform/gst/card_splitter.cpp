@@ -10,6 +10,7 @@
 #include "platform/com/runtime.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/byte_limit.h"
+#include "platform/gst/demultiplexer_elements.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
@@ -27,7 +28,7 @@ class CardSplitter final : public GstFilter, public StreamChoice {
  public:
   explicit CardSplitter(const CLSID& clsid)
       : GstFilter(clsid, L"CardSplitter"), duration_(*this), select_(*this, *this) {
-    demuxer_ = Add("mpegpsdemux");
+    demuxer_ = Add(demultiplexers::kProgramStream);
     selector_ = Add("input-selector");
     if (selector_) g_object_set(selector_, "sync-streams", FALSE, nullptr);
     // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
@@ -83,7 +84,7 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     const std::vector<std::uint8_t> announcement =
         AnnouncementFor(ScanProgramStream(path, shown ? shown->count : kScanLimitBytes));
     SetAnnouncement(announcer_, announcement);
-    const ProbeResult found = ProbeStreams(path, "mpegpsdemux", announcement, shown);
+    const ProbeResult found = ProbeStreams(path, demultiplexers::kProgramStream, announcement, shown);
     if (length) duration_.Set(length->duration);
     std::optional<MediaType> video;
     for (const ProbedStream& stream : found.streams) {

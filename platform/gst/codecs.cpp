@@ -1,5 +1,6 @@
 #include "platform/gst/codecs.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/gst/media_types.h"
@@ -106,6 +107,18 @@ std::vector<const char*> InstalledChain(const Codec& codec) {
     if (all) return chain;
   }
   return {};
+}
+
+std::vector<const char*> InstalledCodecElements() {
+  std::vector<const char*> elements;
+  for (const std::vector<Codec>* codecs : {&VideoCodecs(), &AudioCodecs()})
+    for (const Codec& codec : *codecs)
+      for (const char* factory : InstalledChain(codec))
+        if (std::find_if(elements.begin(), elements.end(), [&](const char* known) {
+              return std::string_view(known) == factory;
+            }) == elements.end())
+          elements.push_back(factory);
+  return elements;
 }
 
 void ConfigureChain(const Codec& codec, const std::vector<GstElement*>& chain) {

@@ -31,6 +31,8 @@ const Codec* FindCodec(const std::vector<Codec>& codecs, const GUID& subtype);
 const char* CodingName(const GUID& subtype);
 // The first of its chains whose elements are all installed here; empty when none is.
 std::vector<const char*> InstalledChain(const Codec& codec);
+// The elements of every codec's installed chain, video and audio, each once.
+std::vector<const char*> InstalledCodecElements();
 // Sets up the elements of a chain made from InstalledChain(codec) for that codec.
 void ConfigureChain(const Codec& codec, const std::vector<GstElement*>& chain);
 // Whether this machine decodes the stream: a chain is installed and its decoding element takes `caps`

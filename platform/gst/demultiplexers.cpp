@@ -21,6 +21,7 @@
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/asf_header_check.h"
 #include "platform/gst/byte_limit.h"
+#include "platform/gst/demultiplexer_elements.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
@@ -310,7 +311,7 @@ std::wstring MatroskaPinName(const std::vector<ProbedStream>& streams, std::size
 HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
                                         Kind{.class_name = L"MainConceptDemux",
-                                             .factory = "mpegpsdemux",
+                                             .factory = demultiplexers::kProgramStream,
                                              .input_name = L"Input",
                                              .takes = {subtypes::kMpeg2Program, subtypes::kMpeg1System},
                                              .order = PinOrder::VideoFirstByStreamNumber,
@@ -323,7 +324,7 @@ HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object)
 HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
                                         Kind{.class_name = L"MPEG-1 Stream Splitter",
-                                             .factory = "mpegaudioparse",
+                                             .factory = demultiplexers::kMpegAudio,
                                              .input_name = L"Input",
                                              .takes = {subtypes::kMpegAudioStream},
                                              .order = PinOrder::AsFound,
@@ -339,7 +340,7 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
       Kind{.class_name = L"WAVE Parser",
-           .factory = "wavparse",
+           .factory = demultiplexers::kWave,
            .input_name = L"input pin",
            .takes = {subtypes::kWave},
            .order = PinOrder::AsFound,
@@ -355,7 +356,7 @@ HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
       Kind{.class_name = L"DivxSplitter",
-           .factory = "avidemux",
+           .factory = demultiplexers::kAvi,
            .input_name = L"Input",
            .takes = {subtypes::kAvi},
            .order = PinOrder::VideoFirst,
@@ -365,7 +366,7 @@ HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
 HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
                                         Kind{.class_name = L"RealMediaSplitter",
-                                             .factory = "rmdemux",
+                                             .factory = demultiplexers::kRealMedia,
                                              .input_name = L"Input",
                                              .takes = {subtypes::kRealMedia},
                                              .order = PinOrder::AsFound,
@@ -378,7 +379,7 @@ HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(
       riid, object, clsid,
       Kind{.class_name = L"Windows Media ASF Reader",
-           .factory = "asfdemux",
+           .factory = demultiplexers::kAsf,
            .input_name = nullptr,
            .takes = {subtypes::kAsf},
            .order = PinOrder::AudioFirst,
@@ -389,7 +390,7 @@ HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
 HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
   return CreateComObject<Demultiplexer>(riid, object, clsid,
                                         Kind{.class_name = L"MatroskaSource",
-                                             .factory = "matroskademux",
+                                             .factory = demultiplexers::kMatroska,
                                              .input_name = nullptr,
                                              .takes = {subtypes::kMatroska},
                                              .order = PinOrder::VideoFirst,

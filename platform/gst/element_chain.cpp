@@ -13,6 +13,11 @@ GstElement* AdoptInto(GstElement* bin, GstElement* element) {
   return element;
 }
 
+void MakeOnce(const std::vector<const char*>& factories) {
+  for (const char* factory : factories)
+    if (GstElement* made = gst_element_factory_make(factory, nullptr)) gst_object_unref(gst_object_ref_sink(made));
+}
+
 void RemoveFrom(GstElement* bin, GstElement* element) {
   gst_object_ref(element);
   gst_bin_remove(GST_BIN(bin), element);

@@ -13,6 +13,9 @@ namespace platform::gst {
 GstElement* AddTo(GstElement* bin, const char* factory, const char* name = nullptr);
 // Puts an element made otherwise into `bin`, which takes it over; returns it.
 GstElement* AdoptInto(GstElement* bin, GstElement* element);
+// Makes one element of each factory and drops it again: its plugin is loaded and its class set up, so that
+// the next element of that factory is made at once. Factories not installed here are passed over.
+void MakeOnce(const std::vector<const char*>& factories);
 // Takes an element out of `bin` again.
 void RemoveFrom(GstElement* bin, GstElement* element);
 // Elements of one chain, linked in order; empty when one is missing or a link fails (nothing stays).

@@ -12,6 +12,7 @@
 #include "platform/gst/codecs.h"
 #include "platform/gst/decoder_refusals.h"
 #include "platform/gst/filters.h"
+#include "platform/gst/loading_ahead.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/pipeline_playback.h"
@@ -71,7 +72,10 @@ class Gstreamer final : public Installation {
     Register(registry, classes::IntermediateAudioDecoder, L"Audio Decoder", CreateIntermediateAudioDecoder, true);
     Register(registry, classes::IntermediateVideoDecoder, L"Video Decoder", CreateIntermediateVideoDecoder, true);
     // At the library's unload: an idle helper costs nothing, so FreeDriverRm leaves it.
-    registry.OnFreeUnused(StopMediaHelper);
+    registry.OnFreeUnused([] {
+      LeaveLoadingAhead();
+      StopMediaHelper();
+    });
   }
 
   vod::os::Services& Os() override { return vod::os::linux_system::SystemServices(); }
@@ -120,6 +124,7 @@ Installation& GstreamerInstallation() {
     ReadOutputs();
     // After GStreamer's registry is up to date here, so that the helper only reads it.
     StartMediaHelper();
+    StartLoadingAhead();
     return true;
   }();
   (void)started;

@@ -3,10 +3,14 @@
 #include <gst/gst.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
+#include "platform/gst/demultiplexer_elements.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wire.h"
@@ -147,12 +151,10 @@ void PrepareProbes() {
   for (GList* finder = finders; finder; finder = finder->next)
     if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(finder->data))) gst_object_unref(loaded);
   gst_plugin_feature_list_free(finders);
-  // The demultiplexers of the installation's splitters and sources (demultiplexers.cpp, card_splitter.cpp)
-  // and what every probe puts around them. Making one loads its plugin and initialises its class.
-  for (const char* factory : {"filesrc", "fakesink", "queue", "mpegpsdemux", "mpegaudioparse", "wavparse", "avidemux",
-                              "rmdemux", "asfdemux", "matroskademux"}) {
-    if (GstElement* made = gst_element_factory_make(factory, nullptr)) gst_object_unref(made);
-  }
+  // The demultiplexers of the installation's splitters and sources and what every probe puts around them.
+  std::vector<const char*> elements = {"filesrc", "fakesink", "queue"};
+  elements.insert(elements.end(), std::begin(demultiplexers::kAll), std::end(demultiplexers::kAll));
+  MakeOnce(elements);
 }
 
 std::string AnswerProbe(std::string_view message) {

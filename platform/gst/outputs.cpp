@@ -30,7 +30,7 @@ const Outputs& TheOutputs() { return Stored(); }
 
 // A display without a sound device, or a sound server that is gone, would fail the whole pipeline:
 // the picture then still plays, and the sound keeps its pace.
-const char* UsableSink(std::initializer_list<const char*> factories, const char* fallback) {
+const char* UsableSink(const std::vector<const char*>& factories, const char* fallback) {
   static std::mutex mutex;
   static std::map<std::string, bool> usable;
   std::lock_guard lock(mutex);

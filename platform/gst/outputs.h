@@ -1,9 +1,9 @@
 // Where the GStreamer installation sends picture and sound, as the environment chose when it started.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/com/types.h"
 
@@ -20,7 +20,7 @@ struct Outputs {
 
 // The sink to play on: the first of `factories` that can open its device here, else `fallback` (found
 // once a process).
-const char* UsableSink(std::initializer_list<const char*> factories, const char* fallback);
+const char* UsableSink(const std::vector<const char*>& factories, const char* fallback);
 
 // Read once, when the installation starts.
 const Outputs& TheOutputs();

@@ -10,23 +10,45 @@ namespace platform::gst {
 
 namespace {
 
+using Chain = std::vector<const char*>;
+
 constexpr const char* kFallback = "fakesink";
+constexpr const char* kDisplaySink = "ximagesink";
+const Chain kConverter = {"videoconvert"};
+const Chain kToCapture = {"capsfilter", "appsink"};
+const Chain kToDisplay = {"videoscale", "capsfilter"};
+
+void Append(Chain& chain, const Chain& more) { chain.insert(chain.end(), more.begin(), more.end()); }
 
 }  // namespace
 
+std::vector<const char*> VideoOutputElements() {
+  const Outputs& outputs = TheOutputs();
+  Chain elements = kConverter;
+  if (!outputs.picture_file.empty() || !outputs.card_picture_file.empty()) Append(elements, kToCapture);
+  if (outputs.headless) {
+    elements.push_back(kFallback);
+  } else {
+    Append(elements, kToDisplay);
+    elements.push_back(kDisplaySink);
+  }
+  return elements;
+}
+
 VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
   VideoOutput output;
-  std::vector<const char*> factories = {"videoconvert"};
+  Chain factories = kConverter;
   if (!needs.picture_file.empty() && CaptureFileUsable(needs.picture_file, "picture")) {
     output.destination = VideoDestination::kPictureFile;
-    factories.insert(factories.end(), {"capsfilter", "appsink"});
+    Append(factories, kToCapture);
   } else if (TheOutputs().headless) {
     output.destination = VideoDestination::kHeadless;
     factories.push_back(kFallback);
-  } else if (const char* display = needs.display ? UsableSink({"ximagesink"}, kFallback) : kFallback;
+  } else if (const char* display = needs.display ? UsableSink({kDisplaySink}, kFallback) : kFallback;
              std::string_view(display) != kFallback) {
     output.destination = VideoDestination::kDisplay;
-    factories.insert(factories.end(), {"videoscale", "capsfilter", display});
+    Append(factories, kToDisplay);
+    factories.push_back(display);
   } else {
     output.destination = VideoDestination::kNowhere;
     factories.push_back(kFallback);
@@ -48,7 +70,7 @@ VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
       if (GST_IS_VIDEO_OVERLAY(output.sink)) output.overlay = GST_VIDEO_OVERLAY(output.sink);
       break;
     case VideoDestination::kNowhere:
-      NoteSinkFallback(needs.name, "ximagesink");
+      NoteSinkFallback(needs.name, kDisplaySink);
       break;
     case VideoDestination::kHeadless:
       break;

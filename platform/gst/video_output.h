@@ -40,5 +40,7 @@ struct VideoOutput {
 
 // Added to `bin` and linked; the sink shows in sync with the pipeline's clock wherever it goes.
 VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs);
+// What the stage may make for this installation's outputs (loading_ahead.h).
+std::vector<const char*> VideoOutputElements();
 
 }  // namespace platform::gst

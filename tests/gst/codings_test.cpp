@@ -11,6 +11,7 @@
 
 #include "os/diagnostics.h"
 #include "platform/gst/codecs.h"
+#include "platform/gst/loading_ahead.h"
 #include "platform/gst/media_types.h"
 #include "playback_fixture.h"
 
@@ -139,6 +140,24 @@ TEST_F(Playback, CodingsOfNoTableHaveNoDecoder) {
   EXPECT_EQ(FindCodec(AudioCodecs(), subtypes::kOtherAudio), nullptr);
   EXPECT_EQ(CodingName(subtypes::kOtherVideo), nullptr);
   EXPECT_STREQ(CodingName(subtypes::kH264), "H.264");
+}
+
+// The plugins of what the graphs are made of are loaded when the installation starts, before any file
+// is opened: the first file's start-up does not wait for them.
+TEST_F(Playback, TheGraphsPluginsAreLoadedBeforeTheFirstFileOpens) {
+  WaitForLoadingAhead();
+  // A demultiplexer, the MPEG-2 picture's decoder (libav), the MPEG audio layer II decoder and the sound
+  // output's converter and volume, each from a plugin of its own.
+  for (const char* factory : {"matroskademux", "avdec_mpeg2video", "mpg123audiodec", "audioconvert", "volume"}) {
+    SCOPED_TRACE(factory);
+    GstElementFactory* found = gst_element_factory_find(factory);
+    ASSERT_NE(found, nullptr);
+    GstPlugin* plugin = gst_plugin_feature_get_plugin(GST_PLUGIN_FEATURE(found));
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(gst_plugin_is_loaded(plugin));
+    gst_object_unref(plugin);
+    gst_object_unref(found);
+  }
 }
 
 }  // namespace

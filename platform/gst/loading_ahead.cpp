@@ -1,0 +1,87 @@
+#include "platform/gst/loading_ahead.h"
+
+#include <gst/gst.h>
+
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gst/audio_output.h"
+#include "platform/gst/codecs.h"
+#include "platform/gst/demultiplexer_elements.h"
+#include "platform/gst/video_output.h"
+
+namespace platform::gst {
+
+namespace {
+
+std::vector<const char*> ElementsOfTheGraphs() {
+  // The file source's plugin brings the core elements (queues, tees, selectors, caps filters) with it.
+  std::vector<const char*> elements = {"filesrc"};
+  elements.insert(elements.end(), std::begin(demultiplexers::kAll), std::end(demultiplexers::kAll));
+  for (const std::vector<const char*>& more : {AudioOutputElements(), VideoOutputElements(), InstalledCodecElements()})
+    elements.insert(elements.end(), more.begin(), more.end());
+  return elements;
+}
+
+// The worker runs GStreamer's code only, never ours: a thread of ours could neither be waited for at the
+// library's unload (which holds the dynamic loader's lock that a plugin's loading takes) nor be left
+// running past it (its code goes with the library), and GLib and GStreamer are never unloaded. So its task
+// is gst_plugin_feature_load itself, called as a pool's function: the feature in the first argument, the
+// second (no user data) and the result unused. The references it keeps are to features the registry keeps
+// for the process's life.
+const GFunc kLoadFeature = reinterpret_cast<GFunc>(G_CALLBACK(gst_plugin_feature_load));
+
+struct Loading {
+  std::mutex mutex;
+  bool started = false;
+  GThreadPool* worker = nullptr;
+};
+
+Loading& TheLoading() {
+  static Loading loading;
+  return loading;
+}
+
+}  // namespace
+
+void StartLoadingAhead() {
+  Loading& loading = TheLoading();
+  std::lock_guard lock(loading.mutex);
+  if (loading.started) return;
+  loading.started = true;
+  std::set<std::string> plugins;
+  std::vector<GstPluginFeature*> features;
+  for (const char* factory : ElementsOfTheGraphs()) {
+    GstElementFactory* found = gst_element_factory_find(factory);
+    if (!found) continue;
+    GstPluginFeature* feature = GST_PLUGIN_FEATURE(found);
+    const gchar* name = gst_plugin_feature_get_plugin_name(feature);
+    GstPlugin* plugin = name ? gst_registry_find_plugin(gst_registry_get(), name) : nullptr;
+    const bool wanted = plugin && !gst_plugin_is_loaded(plugin) && plugins.insert(name).second;
+    if (plugin) gst_object_unref(plugin);
+    if (wanted) features.push_back(feature);
+    else gst_object_unref(found);
+  }
+  if (features.empty()) return;
+  loading.worker = g_thread_pool_new(kLoadFeature, nullptr, 1, FALSE, nullptr);
+  for (GstPluginFeature* feature : features) g_thread_pool_push(loading.worker, feature, nullptr);
+}
+
+void WaitForLoadingAhead() {
+  Loading& loading = TheLoading();
+  std::lock_guard lock(loading.mutex);
+  if (loading.worker) g_thread_pool_free(loading.worker, FALSE, TRUE);
+  loading.worker = nullptr;
+}
+
+void LeaveLoadingAhead() {
+  Loading& loading = TheLoading();
+  std::lock_guard lock(loading.mutex);
+  if (loading.worker) g_thread_pool_free(loading.worker, FALSE, FALSE);
+  loading.worker = nullptr;
+}
+
+}  // namespace platform::gst
