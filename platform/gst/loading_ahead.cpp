@@ -52,19 +52,25 @@ void StartLoadingAhead() {
   std::lock_guard lock(loading.mutex);
   if (loading.started) return;
   loading.started = true;
+  // One feature of each plugin not loaded yet; the worker takes over the reference.
   std::set<std::string> plugins;
   std::vector<GstPluginFeature*> features;
-  for (const char* factory : ElementsOfTheGraphs()) {
-    GstElementFactory* found = gst_element_factory_find(factory);
-    if (!found) continue;
-    GstPluginFeature* feature = GST_PLUGIN_FEATURE(found);
+  const auto want = [&](GstPluginFeature* feature) {
     const gchar* name = gst_plugin_feature_get_plugin_name(feature);
     GstPlugin* plugin = name ? gst_registry_find_plugin(gst_registry_get(), name) : nullptr;
     const bool wanted = plugin && !gst_plugin_is_loaded(plugin) && plugins.insert(name).second;
     if (plugin) gst_object_unref(plugin);
-    if (wanted) features.push_back(feature);
-    else gst_object_unref(found);
-  }
+    if (wanted) features.push_back(GST_PLUGIN_FEATURE(gst_object_ref(feature)));
+  };
+  for (const char* factory : ElementsOfTheGraphs())
+    if (GstElementFactory* found = gst_element_factory_find(factory)) {
+      want(GST_PLUGIN_FEATURE(found));
+      gst_object_unref(found);
+    }
+  // The WAVE parser asks the type finders whether its data is a compressed stream.
+  GList* finders = gst_type_find_factory_get_list();
+  for (GList* finder = finders; finder; finder = finder->next) want(GST_PLUGIN_FEATURE(finder->data));
+  gst_plugin_feature_list_free(finders);
   if (features.empty()) return;
   loading.worker = g_thread_pool_new(kLoadFeature, nullptr, 1, FALSE, nullptr);
   for (GstPluginFeature* feature : features) g_thread_pool_push(loading.worker, feature, nullptr);
