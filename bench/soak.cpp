@@ -8,7 +8,8 @@
 //   threads       /proc/self/task
 // The first tenth is the warm-up (caches, the sinks' first use). After it, live objects and descriptors
 // must stay exactly where they were, resident memory (and its anonymous part) must grow by no more than
-// 1 MiB, neither above the row after warm-up nor above its lowest row since; after the last close the threads
+// 1 MiB, neither above the row after warm-up nor from the earlier half's peak to the later half's (rows
+// sway with no trend); after the last close the threads
 // must come back to where they started. GStreamer's task threads return to GLib's pool at a close and
 // leave it only after a quarter of a minute idle, so the program waits up to 30 s for them. It says
 // which figure moved and exits 1 when one did.
@@ -125,13 +126,19 @@ bool Flat(const std::vector<Sample>& rows, long settled_threads) {
   const Sample& start = rows.front();
   const Sample& warm = rows[1];
   bool flat = true;
+  // A process whose streaming threads allocate from arenas of their own sways by a few MiB from row to row
+  // with no trend (over many kinds of file more than over one); a leak shows as a row above the warm-up
+  // row, or as a later half of the run whose peak is above the earlier half's.
   long growth = 0;
+  const std::size_t later = 1 + (rows.size() - 1) / 2;
   for (const auto field : {&Sample::rss_kib, &Sample::anon_kib}) {
-    long low = warm.*field;
+    long earlier_peak = warm.*field, later_peak = 0;
     for (std::size_t i = 2; i < rows.size(); ++i) {
-      growth = std::max({growth, rows[i].*field - warm.*field, rows[i].*field - low});
-      low = std::min(low, rows[i].*field);
+      growth = std::max(growth, rows[i].*field - warm.*field);
+      long& peak = i < later ? earlier_peak : later_peak;
+      peak = std::max(peak, rows[i].*field);
     }
+    growth = std::max(growth, later_peak - earlier_peak);
   }
   for (std::size_t i = 2; i < rows.size(); ++i) {
     const Sample& s = rows[i];
@@ -281,8 +288,12 @@ int main(int argc, char** argv) {
   SetVideoHandleRm(window);
   SetVideoWatchRm(1);
 #ifdef VOD_HAVE_GSTREAMER
-  // The first row counts the threads once the installation's loading ahead is over.
-  if (gst) platform::gst::WaitForLoadingAhead();
+  // The first row counts the threads once the installation's loading ahead is over and GLib let its
+  // worker go.
+  if (gst) {
+    platform::gst::WaitForLoadingAhead();
+    SettledThreads(1, Clock::now());
+  }
 #endif
 
   std::printf("soak %s: %ld cycles over %zu file(s)\n", mode.c_str(), cycles, cases.size());
