@@ -1,16 +1,17 @@
 // Soak: many open, play, poll and close cycles through the exports, as an installation's host makes them
-// over months, with what the process holds at the start and after every tenth of the run:
+// over months, with what the process holds at the start and after every tenth of the run (printed), and
+// after every hundredth (judged):
 //   live objects  the runtime's leak audit (platform::LiveObjectCount)
 //   RSS           resident memory, VmRSS of /proc/self/status, and of it the anonymous part (RssAnon: the
 //                 heap and the stacks, where a leak grows; the rest is mapped files, which the kernel may
 //                 take back under memory pressure)
 //   fds           open file descriptors, /proc/self/fd
 //   threads       /proc/self/task
-// The first tenth is the warm-up (caches, the sinks' first use). After it, live objects and descriptors
-// must stay exactly where they were, resident memory (and its anonymous part) must grow by no more than
-// 1 MiB, neither above the row after warm-up nor from the earlier half's peak to the later half's (rows
-// sway with no trend); after the last close the threads
-// must come back to where they started. GStreamer's task threads return to GLib's pool at a close and
+// The first tenth is the warm-up (caches, the sinks' first use). After
+// it, live objects and descriptors must stay exactly where they were, and resident memory (and its
+// anonymous part) must grow by no more than 1 MiB from the earlier half of the rest to its later half, by
+// median and by peak (on the GStreamer installation it sways by a few MiB from sample to sample with no
+// trend); after the last close the threads must come back to where they started. GStreamer's task threads return to GLib's pool at a close and
 // leave it only after a quarter of a minute idle, so the program waits up to 30 s for them. It says
 // which figure moved and exits 1 when one did.
 //
@@ -120,28 +121,33 @@ long SettledThreads(long start, Clock::time_point run_start) {
   return threads;
 }
 
-// The figures after warm-up (the row at 10 %) against the rules; prints what moved.
-bool Flat(const std::vector<Sample>& rows, long settled_threads) {
-  if (rows.size() < 3) return true;
-  const Sample& start = rows.front();
-  const Sample& warm = rows[1];
+long Median(std::vector<long> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// The figures after warm-up (the samples from 10 % on, one per hundredth of the run) against the rules;
+// prints what moved. A process whose streaming threads allocate from arenas of their own sways by a few
+// MiB from sample to sample with no trend (over many kinds of file more than over one), so memory is
+// judged by the trend: the later half's median and peak against the earlier half's.
+bool Flat(const std::vector<Sample>& samples, long settled_threads) {
+  const std::size_t warm_index = samples.size() / 10;
+  if (samples.size() < 12) return true;
+  const Sample& start = samples.front();
+  const Sample& warm = samples[warm_index];
   bool flat = true;
-  // A process whose streaming threads allocate from arenas of their own sways by a few MiB from row to row
-  // with no trend (over many kinds of file more than over one); a leak shows as a row above the warm-up
-  // row, or as a later half of the run whose peak is above the earlier half's.
   long growth = 0;
-  const std::size_t later = 1 + (rows.size() - 1) / 2;
+  const std::size_t later = warm_index + (samples.size() - warm_index) / 2;
   for (const auto field : {&Sample::rss_kib, &Sample::anon_kib}) {
-    long earlier_peak = warm.*field, later_peak = 0;
-    for (std::size_t i = 2; i < rows.size(); ++i) {
-      growth = std::max(growth, rows[i].*field - warm.*field);
-      long& peak = i < later ? earlier_peak : later_peak;
-      peak = std::max(peak, rows[i].*field);
-    }
-    growth = std::max(growth, later_peak - earlier_peak);
+    std::vector<long> earlier_half, later_half;
+    for (std::size_t i = warm_index; i < samples.size(); ++i)
+      (i < later ? earlier_half : later_half).push_back(samples[i].*field);
+    growth = std::max({growth, Median(later_half) - Median(earlier_half),
+                       *std::max_element(later_half.begin(), later_half.end()) -
+                           *std::max_element(earlier_half.begin(), earlier_half.end())});
   }
-  for (std::size_t i = 2; i < rows.size(); ++i) {
-    const Sample& s = rows[i];
+  for (std::size_t i = warm_index + 1; i < samples.size(); ++i) {
+    const Sample& s = samples[i];
     if (s.live != warm.live) {
       std::printf("live objects moved: %zu after warm-up, %zu at cycle %ld\n", warm.live, s.live, s.cycle);
       flat = false;
@@ -160,9 +166,9 @@ bool Flat(const std::vector<Sample>& rows, long settled_threads) {
     flat = false;
   }
   std::printf(
-      "after warm-up: live objects %s, descriptors %s, resident memory grew by at most %ld KiB, threads "
-      "%ld -> %ld: %s\n",
-      rows.back().live == warm.live ? "flat" : "moved", rows.back().fds == warm.fds ? "flat" : "moved", growth,
+      "after warm-up: live objects %s, descriptors %s, resident memory grew by at most %ld KiB (later half "
+      "against earlier half, median and peak), threads %ld -> %ld: %s\n",
+      samples.back().live == warm.live ? "flat" : "moved", samples.back().fds == warm.fds ? "flat" : "moved", growth,
       start.threads, settled_threads, flat ? "flat" : "NOT FLAT");
   return flat;
 }
@@ -300,8 +306,8 @@ int main(int argc, char** argv) {
   std::printf("%9s %5s %8s %10s %9s %10s %6s %8s %9s\n", "cycle", "", "live", "RSS KiB", "dRSS KiB", "anon KiB", "fds",
               "threads", "seconds");
   const auto start = Clock::now();
-  std::vector<Sample> rows{Measure(0, start)};
-  PrintRow(rows.back(), cycles, rows.front());
+  std::vector<Sample> samples{Measure(0, start)};
+  PrintRow(samples.back(), cycles, samples.front());
   long failures = 0;
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     Case& c = cases[(cycle - 1) % cases.size()];
@@ -316,12 +322,10 @@ int main(int argc, char** argv) {
     if (!ok && ++failures <= 5)
       std::printf("cycle %ld: %s (mode %d) did not open and play as in its first cycle (OpenFileRm = %d)\n", cycle,
                   c.path.c_str(), c.mode, opened);
-    if (cycle * 10 / cycles != (cycle - 1) * 10 / cycles) {
-      rows.push_back(Measure(cycle, start));
-      PrintRow(rows.back(), cycles, rows.front());
-    }
+    if (cycle * 100 / cycles != (cycle - 1) * 100 / cycles) samples.push_back(Measure(cycle, start));
+    if (cycle * 10 / cycles != (cycle - 1) * 10 / cycles) PrintRow(samples.back(), cycles, samples.front());
   }
-  const bool flat = Flat(rows, SettledThreads(rows.front().threads, start));
+  const bool flat = Flat(samples, SettledThreads(samples.front().threads, start));
   for (const Case& c : cases)
     if (c.refused) std::printf("%s: refused in %ld cycles, OpenFileRm = %d\n", c.path.c_str(), c.refused, *c.first_code);
   std::printf("%ld of %ld cycles did not open and play (or were not refused) as in their first\n", failures, cycles);

@@ -2,7 +2,9 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -72,6 +74,18 @@ void StartLoadingAhead() {
   for (GList* finder = finders; finder; finder = finder->next) want(GST_PLUGIN_FEATURE(finder->data));
   gst_plugin_feature_list_free(finders);
   if (features.empty()) return;
+  // The plugins with fewest features first: a plugin's loading takes about as long as it has features to
+  // register, and a file opened at once waits for every plugin loaded before the one it needs (the loading
+  // holds GStreamer's lock), so the big decoders' plugin keeps no small one waiting.
+  std::map<std::string, guint> sizes;
+  for (const std::string& plugin : plugins) {
+    GList* listed = gst_registry_get_feature_list_by_plugin(gst_registry_get(), plugin.c_str());
+    sizes[plugin] = g_list_length(listed);
+    gst_plugin_feature_list_free(listed);
+  }
+  std::stable_sort(features.begin(), features.end(), [&](GstPluginFeature* a, GstPluginFeature* b) {
+    return sizes[gst_plugin_feature_get_plugin_name(a)] < sizes[gst_plugin_feature_get_plugin_name(b)];
+  });
   loading.worker = g_thread_pool_new(kLoadFeature, nullptr, 1, FALSE, nullptr);
   for (GstPluginFeature* feature : features) g_thread_pool_push(loading.worker, feature, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "os/diagnostics.h"
@@ -143,13 +144,28 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
   return result ? std::move(*result) : ProbeResult{};
 }
 
+namespace {
+
+// The plugin of the avdec_ elements.
+constexpr std::string_view kDecodersPlugin = "libav";
+
+}  // namespace
+
 void PrepareProbes() {
   RegisterAnnouncingSource();
   // The type finders a parser asks on its first buffer (wavparse looks for a compressed stream in its
-  // data) are loaded once, here, and not by every media process.
+  // data) are loaded once, here, and not by every media process. The decoders' plugin has type finders
+  // too, for formats no probe meets, and loading it takes about 80 ms: its are taken out of this
+  // process's registry (the registry's file stays as it is), so that neither the helper's start nor a
+  // media process waits for it.
+  GstRegistry* registry = gst_registry_get();
   GList* finders = gst_type_find_factory_get_list();
-  for (GList* finder = finders; finder; finder = finder->next)
-    if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(finder->data))) gst_object_unref(loaded);
+  for (GList* finder = finders; finder; finder = finder->next) {
+    GstPluginFeature* feature = GST_PLUGIN_FEATURE(finder->data);
+    const gchar* plugin = gst_plugin_feature_get_plugin_name(feature);
+    if (plugin && std::string_view(plugin) == kDecodersPlugin) gst_registry_remove_feature(registry, feature);
+    else if (GstPluginFeature* loaded = gst_plugin_feature_load(feature)) gst_object_unref(loaded);
+  }
   gst_plugin_feature_list_free(finders);
   // The demultiplexers of the installation's splitters and sources and what every probe puts around them.
   std::vector<const char*> elements = {"filesrc", "fakesink", "queue"};
