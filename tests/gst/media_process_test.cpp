@@ -215,6 +215,30 @@ TEST_F(MediaProcesses, AMediaProcessHasNoNetwork) {
       << Log();
 }
 
+// Whether the process has a library whose file name holds `name` mapped.
+bool Maps(pid_t pid, const std::string& name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// The decoders' plugin, which takes about 80 ms to load, has type finders of its own: the helper takes them
+// out of its registry, so that neither its start nor a media process's probe (a WAVE file's parser asks
+// every type finder) waits for that plugin.
+TEST_F(MediaProcesses, NeitherTheHelperNorAMediaProcessLoadsTheDecodersPlugin) {
+  ASSERT_EQ(Open("tone.wav"), 0);
+  const pid_t helper = platform::gst::MediaHelperId();
+  ASSERT_NE(helper, 0);
+  const std::optional<pid_t> spare = AwaitProcess([helper] { return SpareOf(helper); }, 5s);
+  ASSERT_TRUE(spare.has_value());
+  EXPECT_FALSE(Maps(helper, "libgstlibav"));
+  EXPECT_FALSE(Maps(*spare, "libgstlibav"));
+  // The WAVE file's probe asked the type finders that are left, which the helper had loaded.
+  EXPECT_TRUE(Maps(*spare, "libgsttypefindfunctions"));
+}
+
 // Orphans of the helper come to the test process, so that one left running or unreaped shows as its child.
 // The idle helper stays for the library's lifetime, with its one spare; nothing else is left.
 TEST_F(MediaProcesses, FreeDriverRmLeavesTheIdleHelperAndItsSpareAndNoZombie) {
