@@ -18,19 +18,17 @@ const Chain kToCapture = {"audioconvert", "capsfilter", "appsink"};
 const Chain kToDevice = {"audioconvert", "audioresample"};
 const Chain kDevices = {"pulsesink", "alsasink"};
 
-void Append(Chain& chain, const Chain& more) { chain.insert(chain.end(), more.begin(), more.end()); }
-
 }  // namespace
 
 std::vector<const char*> AudioOutputElements() {
   const Outputs& outputs = TheOutputs();
   Chain elements = kVolume;
-  if (!outputs.audio_file.empty()) Append(elements, kToCapture);
+  if (!outputs.audio_file.empty()) AppendFactories(elements, kToCapture);
   if (outputs.headless) {
     elements.push_back(kFallback);
   } else {
-    Append(elements, kToDevice);
-    Append(elements, kDevices);
+    AppendFactories(elements, kToDevice);
+    AppendFactories(elements, kDevices);
   }
   return elements;
 }
@@ -42,14 +40,14 @@ AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs) {
   if (needs.volume) factories = kVolume;
   if (needs.kept && !outputs.audio_file.empty() && CaptureFileUsable(outputs.audio_file, "sound")) {
     output.destination = AudioDestination::kCaptureFile;
-    Append(factories, kToCapture);
+    AppendFactories(factories, kToCapture);
   } else if (outputs.headless) {
     output.destination = AudioDestination::kHeadless;
     factories.push_back(kFallback);
   } else {
     const char* device = UsableSink(kDevices, kFallback);
     output.destination = std::string_view(device) == kFallback ? AudioDestination::kNowhere : AudioDestination::kDevice;
-    Append(factories, kToDevice);
+    AppendFactories(factories, kToDevice);
     factories.push_back(device);
   }
   output.elements = AddChainTo(bin, factories);

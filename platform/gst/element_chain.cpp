@@ -13,6 +13,10 @@ GstElement* AdoptInto(GstElement* bin, GstElement* element) {
   return element;
 }
 
+void AppendFactories(std::vector<const char*>& factories, const std::vector<const char*>& more) {
+  factories.insert(factories.end(), more.begin(), more.end());
+}
+
 void MakeOnce(const std::vector<const char*>& factories) {
   for (const char* factory : factories)
     if (GstElement* made = gst_element_factory_make(factory, nullptr)) gst_object_unref(gst_object_ref_sink(made));

@@ -13,6 +13,8 @@ namespace platform::gst {
 GstElement* AddTo(GstElement* bin, const char* factory, const char* name = nullptr);
 // Puts an element made otherwise into `bin`, which takes it over; returns it.
 GstElement* AdoptInto(GstElement* bin, GstElement* element);
+// Appends the factories `more` to the list `factories`.
+void AppendFactories(std::vector<const char*>& factories, const std::vector<const char*>& more);
 // Makes one element of each factory and drops it again: its plugin is loaded and its class set up, so that
 // the next element of that factory is made at once. Factories not installed here are passed over.
 void MakeOnce(const std::vector<const char*>& factories);

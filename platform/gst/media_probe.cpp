@@ -20,6 +20,9 @@ namespace platform::gst {
 
 namespace {
 
+// The plugin of the avdec_ elements.
+constexpr std::string_view kDecodersPlugin = "libav";
+
 struct ProbeRequest {
   std::string path;
   std::string demuxer;
@@ -143,13 +146,6 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
   if (!result) vod::diag::Line("probe: the media process's answer for \"" + path + "\" does not read back");
   return result ? std::move(*result) : ProbeResult{};
 }
-
-namespace {
-
-// The plugin of the avdec_ elements.
-constexpr std::string_view kDecodersPlugin = "libav";
-
-}  // namespace
 
 void PrepareProbes() {
   RegisterAnnouncingSource();

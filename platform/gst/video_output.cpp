@@ -18,18 +18,16 @@ const Chain kConverter = {"videoconvert"};
 const Chain kToCapture = {"capsfilter", "appsink"};
 const Chain kToDisplay = {"videoscale", "capsfilter"};
 
-void Append(Chain& chain, const Chain& more) { chain.insert(chain.end(), more.begin(), more.end()); }
-
 }  // namespace
 
 std::vector<const char*> VideoOutputElements() {
   const Outputs& outputs = TheOutputs();
   Chain elements = kConverter;
-  if (!outputs.picture_file.empty() || !outputs.card_picture_file.empty()) Append(elements, kToCapture);
+  if (!outputs.picture_file.empty() || !outputs.card_picture_file.empty()) AppendFactories(elements, kToCapture);
   if (outputs.headless) {
     elements.push_back(kFallback);
   } else {
-    Append(elements, kToDisplay);
+    AppendFactories(elements, kToDisplay);
     elements.push_back(kDisplaySink);
   }
   return elements;
@@ -40,14 +38,14 @@ VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
   Chain factories = kConverter;
   if (!needs.picture_file.empty() && CaptureFileUsable(needs.picture_file, "picture")) {
     output.destination = VideoDestination::kPictureFile;
-    Append(factories, kToCapture);
+    AppendFactories(factories, kToCapture);
   } else if (TheOutputs().headless) {
     output.destination = VideoDestination::kHeadless;
     factories.push_back(kFallback);
   } else if (const char* display = needs.display ? UsableSink({kDisplaySink}, kFallback) : kFallback;
              std::string_view(display) != kFallback) {
     output.destination = VideoDestination::kDisplay;
-    Append(factories, kToDisplay);
+    AppendFactories(factories, kToDisplay);
     factories.push_back(display);
   } else {
     output.destination = VideoDestination::kNowhere;
