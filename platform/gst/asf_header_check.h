@@ -6,19 +6,30 @@
 // says (it runs past the file, or its entries do not fit it) is hidden with everything after it: the
 // demultiplexer is shown the file up to it, plays the data as it is and seeks without an index, as it does
 // in a file that never had one.
+// It also trusts the size a data packet gives its media object, and allocates all of it for the first
+// fragment: a size of four gigabytes aborts the process where that much cannot be had. So each packet
+// is mended as it is read: a media object larger than all the file's packets together is given its
+// fragment's own size, and the demultiplexer plays that fragment alone and drops the rest.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/gst/byte_limit.h"
+
 namespace platform::gst {
 
-// How many of the file's bytes the demultiplexer is shown: all of them when every object holds
-// together, fewer when an index has to be hidden; nothing when the file cannot be read or is no ASF file
-// whose header holds together.
-std::optional<std::uint64_t> AsfShownBytes(const std::string& path);
+// What of the file the demultiplexer is shown: all of its bytes when every object holds together, fewer
+// when an index has to be hidden, and its data packets to mend where their size is fixed; nothing when
+// the file cannot be read or is no ASF file whose header holds together.
+std::optional<ShownBytes> AsfShownBytes(const std::string& path);
+
+// Puts right, in place, the media object sizes of one data packet (or what the file holds of it) that
+// exceed `largest_object`; a packet that does not parse is left as it is.
+void MendAsfPacket(std::span<std::uint8_t> packet, std::uint64_t largest_object);
 
 // Whether `bytes` begin with the header object's identifier, as every ASF file does.
 bool StartsAsAsf(const std::vector<std::uint8_t>& bytes);

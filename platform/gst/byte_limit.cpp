@@ -1,6 +1,9 @@
 #include "platform/gst/byte_limit.h"
 
 #include <algorithm>
+#include <span>
+
+#include "platform/gst/asf_header_check.h"
 
 namespace platform::gst {
 
@@ -11,7 +14,9 @@ struct ByteLimit {
   GstPad* sink;
   GstPad* src;
   guint64 limit;  // under the object lock; G_MAXUINT64: the whole input
-  std::vector<BytePatch>* patches;  // set while READY, read by the streaming thread only after
+  // Set while READY, read by the streaming thread only after.
+  std::vector<BytePatch>* patches;
+  std::optional<AsfPackets>* asf_packets;
 };
 
 struct ByteLimitClass {
@@ -46,16 +51,67 @@ GstBuffer* Patched(ByteLimit* self, guint64 offset, GstBuffer* buffer) {
   return buffer;
 }
 
+// The range to pull for `offset` and `length`: widened to whole packets where it meets any, so that each
+// packet is mended whole.
+std::pair<guint64, guint64> PulledRange(const std::optional<AsfPackets>& packets, guint64 offset, guint64 end) {
+  if (!packets || packets->size == 0 || end <= packets->first || offset >= packets->end) return {offset, end};
+  const guint64 first = packets->first, size = packets->size;
+  if (offset > first) offset = first + (offset - first) / size * size;
+  if (end < packets->end) end = std::min(packets->end, first + (end - first + size - 1) / size * size);
+  return {offset, end};
+}
+
+// Mends every packet, whole or cut short by the input's end, that begins in the buffer pulled from
+// `offset` on.
+GstBuffer* Mended(const AsfPackets& packets, guint64 offset, GstBuffer* buffer) {
+  if (packets.size == 0) return buffer;
+  const guint64 end = std::min<guint64>(packets.end, offset + gst_buffer_get_size(buffer));
+  guint64 at = packets.first;
+  if (offset > at) at += (offset - at + packets.size - 1) / packets.size * packets.size;
+  if (at >= end) return buffer;
+  buffer = gst_buffer_make_writable(buffer);
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return buffer;
+  for (; at < end; at += packets.size)
+    MendAsfPacket(std::span<std::uint8_t>(map.data + (at - offset), std::min<guint64>(packets.size, end - at)),
+                  packets.end - packets.first);
+  gst_buffer_unmap(buffer, &map);
+  return buffer;
+}
+
 GstFlowReturn GetRange(GstPad*, GstObject* parent, guint64 offset, guint length, GstBuffer** buffer) {
   ByteLimit* self = Self(parent);
   const guint64 limit = LimitOf(self);
-  if (offset != GST_BUFFER_OFFSET_NONE && limit != G_MAXUINT64) {
+  if (offset == GST_BUFFER_OFFSET_NONE) return gst_pad_pull_range(self->sink, offset, length, buffer);
+  if (limit != G_MAXUINT64) {
     if (offset >= limit) return GST_FLOW_EOS;
     length = static_cast<guint>(std::min<guint64>(length, limit - offset));
   }
-  const GstFlowReturn pulled = gst_pad_pull_range(self->sink, offset, length, buffer);
-  if (pulled == GST_FLOW_OK && offset != GST_BUFFER_OFFSET_NONE) *buffer = Patched(self, offset, *buffer);
-  return pulled;
+  const std::optional<AsfPackets>& packets = *self->asf_packets;
+  const auto [from, to] = PulledRange(packets, offset, offset + length);
+  GstBuffer* pulled = nullptr;
+  const GstFlowReturn flow =
+      gst_pad_pull_range(self->sink, from, static_cast<guint>(std::min<guint64>(to - from, G_MAXUINT)), &pulled);
+  if (flow != GST_FLOW_OK) return flow;
+  pulled = Patched(self, from, pulled);
+  if (packets) pulled = Mended(*packets, from, pulled);
+  const gsize size = gst_buffer_get_size(pulled);
+  if (from == offset && size <= length) {
+    *buffer = pulled;
+    return GST_FLOW_OK;
+  }
+  // The asked range of what was pulled for whole packets.
+  if (size <= offset - from) {
+    gst_buffer_unref(pulled);
+    return GST_FLOW_EOS;
+  }
+  *buffer = gst_buffer_copy_region(pulled, GST_BUFFER_COPY_ALL, static_cast<gsize>(offset - from),
+                                   std::min<gsize>(length, size - static_cast<gsize>(offset - from)));
+  gst_buffer_unref(pulled);
+  if (!*buffer) return GST_FLOW_ERROR;
+  GST_BUFFER_OFFSET(*buffer) = offset;
+  GST_BUFFER_OFFSET_END(*buffer) = offset + gst_buffer_get_size(*buffer);
+  return GST_FLOW_OK;
 }
 
 gboolean ActivateSrcMode(GstPad*, GstObject* parent, GstPadMode mode, gboolean active) {
@@ -112,6 +168,7 @@ GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
 
 void Finalize(GObject* object) {
   delete reinterpret_cast<ByteLimit*>(object)->patches;
+  delete reinterpret_cast<ByteLimit*>(object)->asf_packets;
   G_OBJECT_CLASS(byte_limit_parent_class)->finalize(object);
 }
 
@@ -127,6 +184,7 @@ void byte_limit_class_init(ByteLimitClass* klass) {
 void byte_limit_init(ByteLimit* self) {
   self->limit = G_MAXUINT64;
   self->patches = new std::vector<BytePatch>;
+  self->asf_packets = new std::optional<AsfPackets>;
   self->sink = gst_pad_new_from_static_template(&kSinkTemplate, "sink");
   gst_pad_set_chain_function(self->sink, Chain);
   gst_element_add_pad(GST_ELEMENT(self), self->sink);
@@ -156,6 +214,7 @@ void SetShownBytes(GstElement* element, const ShownBytes& shown) {
   GST_OBJECT_LOCK(self);
   self->limit = shown.count;
   *self->patches = shown.patches;
+  *self->asf_packets = shown.asf_packets;
   GST_OBJECT_UNLOCK(self);
 }
 

@@ -160,7 +160,7 @@ class Demultiplexer final : public GstFilter {
       limit_ = MakeByteLimit();
       front = limit_ ? Adopt(limit_) : nullptr;
       if (!front || !gst_element_link(front, demuxer_)) return E_FAIL;
-      SetShownBytes(limit_, {*shown_bytes_, {}});
+      SetShownBytes(limit_, *shown_bytes_);
     }
     if (!gst_element_link(source, front)) return E_FAIL;
     AddStreamPins(path);
@@ -180,7 +180,7 @@ class Demultiplexer final : public GstFilter {
     if (kind_.faulted_shows_no_streams && Faulted(path)) return;
     std::optional<ProgramStreamLength> length;
     std::optional<ShownBytes> shown;
-    if (shown_bytes_) shown = ShownBytes{*shown_bytes_, {}};
+    if (shown_bytes_) shown = shown_bytes_;
     if (kind_.measures_stamps && (length = MeasureProgramStream(path))) {
       shown = length->Shown();
       SetShownBytes(limit_, *shown);
@@ -253,7 +253,7 @@ class Demultiplexer final : public GstFilter {
   GstElement* demuxer_ = nullptr;
   GstElement* announcer_ = nullptr;
   GstElement* limit_ = nullptr;
-  std::optional<std::uint64_t> shown_bytes_;  // a source's: how much of its file the demultiplexer sees
+  std::optional<ShownBytes> shown_bytes_;  // a source's: what of its file the demultiplexer sees
   gulong handler_ = 0;
   bool streams_added_ = false;
   DurationFacet duration_;

@@ -45,6 +45,11 @@ std::string Encode(const ProbeRequest& request) {
       writer.Bytes(patch.bytes);
     }
   }
+  const std::optional<AsfPackets> packets = request.shown ? request.shown->asf_packets : std::nullopt;
+  writer.Number(packets.has_value());
+  writer.Number(packets ? packets->first : 0);
+  writer.Number(packets ? packets->end : 0);
+  writer.Number(packets ? packets->size : 0);
   writer.Number(request.pushed);
   return writer.Message();
 }
@@ -55,15 +60,19 @@ std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
   const std::optional<std::string> announcement = reader.Bytes();
   const std::optional<std::uint64_t> limited = reader.Number(), count = reader.Number(), patches = reader.Number();
   if (!limited || !count || !patches) return std::nullopt;
-  ShownBytes shown{*count, {}};
+  ShownBytes shown{*count, {}, {}};
   for (std::uint64_t i = 0; i < *patches; ++i) {
     const std::optional<std::uint64_t> offset = reader.Number();
     const std::optional<std::string> bytes = reader.Bytes();
     if (!offset || !bytes) return std::nullopt;
     shown.patches.push_back({*offset, std::vector<std::uint8_t>(bytes->begin(), bytes->end())});
   }
+  const std::optional<std::uint64_t> has_packets = reader.Number(), first = reader.Number(), end = reader.Number(),
+                                     size = reader.Number();
+  if (!has_packets || !first || !end || !size || *size > UINT32_MAX) return std::nullopt;
+  if (*has_packets) shown.asf_packets = AsfPackets{*first, *end, static_cast<std::uint32_t>(*size)};
   const std::optional<std::uint64_t> pushed = reader.Number();
-  if (!reader.Done()) return std::nullopt;
+  if (!path || !demuxer || !announcement || !pushed || !reader.Done()) return std::nullopt;
   return ProbeRequest{std::move(*path), std::move(*demuxer),
                       std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
                       *limited ? std::optional<ShownBytes>(std::move(shown)) : std::nullopt, *pushed != 0};

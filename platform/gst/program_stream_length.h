@@ -33,7 +33,7 @@ struct ProgramStreamLength {
   std::vector<BytePatch> repairs;  // laid over the file where it is read
 
   // What a demultiplexer is to be shown of the file.
-  ShownBytes Shown() const { return {media_bytes, repairs}; }
+  ShownBytes Shown() const { return {media_bytes, repairs, {}}; }
 };
 
 // Nothing when the file cannot be read, holds no pack header, or gives no length a file of its size can

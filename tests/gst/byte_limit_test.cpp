@@ -18,7 +18,7 @@ namespace {
 constexpr guint64 kLimit = 5000;
 // Across the end of the first 4096-byte buffer.
 const platform::gst::BytePatch kPatch{4090, std::vector<std::uint8_t>(12, 0xAB)};
-const platform::gst::ShownBytes kShown{kLimit, {kPatch}};
+const platform::gst::ShownBytes kShown{kLimit, {kPatch}, {}};
 
 std::string File() { return std::string(VOD_MEDIA_DIR) + "/real/two_tracks.vob"; }
 
