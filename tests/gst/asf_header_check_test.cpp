@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "limit_puller.h"
 #include "platform/gst/asf_header_check.h"
-#include "platform/gst/byte_limit.h"
 #include "platform/gst/media_sandbox.h"
 #include "playback_fixture.h"
 
@@ -323,7 +323,6 @@ Bytes WithEveryObjectOfFourGigabytes(Bytes asf, std::vector<std::size_t>& sites)
 // The demultiplexer pulls where it likes: whatever a pull's offset and length, it gets the bytes of the
 // mended packets, and no object still claims four gigabytes.
 TEST(AsfPacketsPulled, AreMendedWholeWhereverAPullBeginsAndEnds) {
-  gst_init(nullptr, nullptr);
   std::vector<std::size_t> sites;
   const Bytes damaged = WithEveryObjectOfFourGigabytes(ReadAll(Media("clip.wmv")), sites);
   ASSERT_GE(sites.size(), 5u);
@@ -338,19 +337,8 @@ TEST(AsfPacketsPulled, AreMendedWholeWhereverAPullBeginsAndEnds) {
     platform::gst::MendAsfPacket(std::span(expected).subspan(at, packets.size), packets.end - packets.first);
   for (const std::size_t site : sites) ASSERT_LT(GetLe(expected, site, 4), packets.size) << "at " << site;
 
-  GstElement* pipeline = gst_pipeline_new(nullptr);
-  GstElement* source = gst_element_factory_make("filesrc", nullptr);
-  GstElement* limit = platform::gst::MakeByteLimit();
-  ASSERT_TRUE(source && limit);
-  g_object_set(source, "location", path.c_str(), nullptr);
-  platform::gst::SetShownBytes(limit, *shown);
-  gst_bin_add_many(GST_BIN(pipeline), source, limit, nullptr);
-  ASSERT_TRUE(gst_element_link(source, limit));
-  GstPad* puller = gst_pad_new("puller", GST_PAD_SINK);
-  GstPad* src = gst_element_get_static_pad(limit, "src");
-  ASSERT_EQ(gst_pad_link(src, puller), GST_PAD_LINK_OK);
-  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-  ASSERT_TRUE(gst_pad_activate_mode(puller, GST_PAD_MODE_PULL, TRUE));
+  LimitPuller puller(path, *shown);
+  ASSERT_TRUE(puller.Ready());
   const std::size_t first = packets.first, size = packets.size;
   struct Pull {
     std::size_t offset, length;
@@ -359,20 +347,11 @@ TEST(AsfPacketsPulled, AreMendedWholeWhereverAPullBeginsAndEnds) {
                            Pull{first + 3 * size + 1, 5}, Pull{first + size - 2, 3 * size}, Pull{0, damaged.size()},
                            Pull{damaged.size() - 100, 4096}}) {
     SCOPED_TRACE(std::to_string(pull.offset) + "+" + std::to_string(pull.length));
-    GstBuffer* buffer = nullptr;
-    ASSERT_EQ(gst_pad_pull_range(puller, pull.offset, static_cast<guint>(pull.length), &buffer), GST_FLOW_OK);
-    Bytes got(gst_buffer_get_size(buffer));
-    gst_buffer_extract(buffer, 0, got.data(), got.size());
-    gst_buffer_unref(buffer);
+    Bytes got;
+    ASSERT_EQ(puller.Pull(pull.offset, static_cast<guint>(pull.length), got), GST_FLOW_OK);
     const auto from = expected.begin() + static_cast<std::ptrdiff_t>(pull.offset);
     EXPECT_EQ(got, Bytes(from, from + static_cast<std::ptrdiff_t>(std::min(pull.length, damaged.size() - pull.offset))));
   }
-  gst_pad_activate_mode(puller, GST_PAD_MODE_PULL, FALSE);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_pad_unlink(src, puller);
-  gst_object_unref(src);
-  gst_object_unref(puller);
-  gst_object_unref(pipeline);
 }
 
 // --- what the host gets ------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "limit_puller.h"
 #include "platform/gst/byte_limit.h"
 
 namespace gsttest {
@@ -43,21 +44,8 @@ class ByteLimit : public testing::Test {
 };
 
 TEST_F(ByteLimit, PulledGivesNoBytePastTheLimitAndEndsThere) {
-  GstElement* pipeline = gst_pipeline_new(nullptr);
-  GstElement* source = gst_element_factory_make("filesrc", nullptr);
-  GstElement* limit = platform::gst::MakeByteLimit();
-  ASSERT_TRUE(source && limit);
-  g_object_set(source, "location", File().c_str(), nullptr);
-  platform::gst::SetShownBytes(limit, kShown);
-  gst_bin_add_many(GST_BIN(pipeline), source, limit, nullptr);
-  ASSERT_TRUE(gst_element_link(source, limit));
-  // A sink pad of the test's own pulls as a demultiplexer would.
-  GstPad* puller = gst_pad_new("puller", GST_PAD_SINK);
-  GstPad* src = gst_element_get_static_pad(limit, "src");
-  ASSERT_EQ(gst_pad_link(src, puller), GST_PAD_LINK_OK);
-  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-  ASSERT_TRUE(gst_pad_activate_mode(puller, GST_PAD_MODE_PULL, TRUE));
-
+  LimitPuller puller(File(), kShown);
+  ASSERT_TRUE(puller.Ready());
   struct Pull {
     guint64 offset;
     guint length;
@@ -69,25 +57,17 @@ TEST_F(ByteLimit, PulledGivesNoBytePastTheLimitAndEndsThere) {
                            Pull{4000, 200, GST_FLOW_OK, 200}, Pull{kLimit - 10, 4096, GST_FLOW_OK, 10},
                            Pull{kLimit, 4096, GST_FLOW_EOS, 0}, Pull{kLimit + 100000, 16, GST_FLOW_EOS, 0}}) {
     SCOPED_TRACE(std::to_string(pull.offset) + "+" + std::to_string(pull.length));
-    GstBuffer* buffer = nullptr;
-    EXPECT_EQ(gst_pad_pull_range(puller, pull.offset, pull.length, &buffer), pull.flow);
-    EXPECT_EQ(buffer ? gst_buffer_get_size(buffer) : 0, pull.got);
-    if (buffer && pull.got > 0) {
-      const auto from = expected.begin() + static_cast<std::ptrdiff_t>(pull.offset);
-      EXPECT_EQ(BytesOf(buffer), std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(pull.got)));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(puller.Pull(pull.offset, pull.length, bytes), pull.flow);
+    ASSERT_EQ(bytes.size(), pull.got);
+    const auto from = expected.begin() + static_cast<std::ptrdiff_t>(pull.offset);
+    if (pull.got > 0) {
+      EXPECT_EQ(bytes, std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(pull.got)));
     }
-    if (buffer) gst_buffer_unref(buffer);
   }
   gint64 bytes = 0;
-  EXPECT_TRUE(gst_pad_peer_query_duration(puller, GST_FORMAT_BYTES, &bytes));
+  EXPECT_TRUE(puller.DurationInBytes(bytes));
   EXPECT_EQ(bytes, static_cast<gint64>(kLimit));
-
-  gst_pad_activate_mode(puller, GST_PAD_MODE_PULL, FALSE);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_pad_unlink(src, puller);
-  gst_object_unref(src);
-  gst_object_unref(puller);
-  gst_object_unref(pipeline);
 }
 
 TEST_F(ByteLimit, PushedCutsWhatLiesBeyondTheLimit) {
