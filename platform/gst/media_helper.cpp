@@ -29,6 +29,9 @@ namespace {
 
 // A request is a path and a few hundred bytes.
 constexpr std::size_t kRequestLimit = 1024 * 1024;
+// How long a spare waits for its request before it rehearses: long enough for the request just handed
+// to its predecessor, whose processor it would share, short of any host's next file.
+constexpr int kRehearsalDelayMs = 100;
 
 std::size_t Threads() {
   std::size_t count = 0;
@@ -70,10 +73,13 @@ void Misbehave(const std::string& fault) {
 
 // The media process: bounded and waiting as a spare until its request comes on `channel`, then one answer,
 // and the end.
-[[noreturn]] void ServeOne(int channel, MediaHandler (*handler_for)(MediaRequest)) {
-  ::prctl(PR_SET_NAME, kSpareProcessName);
+[[noreturn]] void ServeOne(int channel, void (*rehearse)(), MediaHandler (*handler_for)(MediaRequest)) {
   // Bounded before anything of a file is read; the channel is told of what is missing once it is known.
   std::string missing = EnterSandbox();
+  // A request that comes at once, from a host that opens a file as it starts, does not wait for it.
+  pollfd request{channel, POLLIN, 0};
+  if (::poll(&request, 1, kRehearsalDelayMs) == 0) rehearse();
+  ::prctl(PR_SET_NAME, kSpareProcessName);
   std::string message;
   std::optional<MediaEnvelope> envelope;
   if (wire::ReceiveFrame(channel, message, kRequestLimit) == wire::Received::Frame) envelope = Unseal(message);
@@ -94,7 +100,8 @@ void Misbehave(const std::string& fault) {
 // process's own start are off the request's path; the next spare is forked once this one is handed over.
 class Helper {
  public:
-  Helper(int control, MediaHandler (*handler_for)(MediaRequest)) : control_(control), handler_for_(handler_for) {}
+  Helper(int control, void (*rehearse)(), MediaHandler (*handler_for)(MediaRequest))
+      : control_(control), rehearse_(rehearse), handler_for_(handler_for) {}
 
   // Until the host closes its end.
   void Serve() {
@@ -143,7 +150,7 @@ class Helper {
       ::close(control_);
       ::close(ends[0]);
       for (const auto& [process, id] : children_) ::close(process);
-      ServeOne(ends[1], handler_for_);
+      ServeOne(ends[1], rehearse_, handler_for_);
     }
     ::close(ends[1]);
     const int process = pid > 0 ? control::OpenProcessDescriptor(pid) : -1;
@@ -175,6 +182,7 @@ class Helper {
   }
 
   int control_;
+  void (*rehearse_)();
   MediaHandler (*handler_for_)(MediaRequest);
   std::map<int, pid_t> children_;          // by pidfd
   std::optional<control::Started> spare_;  // forked, bounded, waiting for a request
@@ -203,15 +211,15 @@ std::optional<MediaEnvelope> Unseal(std::string_view message) {
                        static_cast<unsigned>(*cpu_seconds), std::move(*request)};
 }
 
-int RunMediaHelper(int argc, char** argv, void (*prepare)(), MediaHandler (*handler_for)(MediaRequest)) {
+int RunMediaHelper(int argc, char** argv, MediaReadiness readiness, MediaHandler (*handler_for)(MediaRequest)) {
   if (argc != 2) return 2;
   if (!TiedTo(static_cast<pid_t>(std::atol(argv[1])))) return 1;
   // Nothing the host had open but the control socket and the standard streams.
   ::syscall(SYS_close_range, control::kHelperDescriptor + 1, ~0u, 0);
   gst_init(nullptr, nullptr);
   // What every media process needs is made ready once, here, so that each fork has it.
-  prepare();
-  Helper(control::kHelperDescriptor, handler_for).Serve();
+  readiness.prepare();
+  Helper(control::kHelperDescriptor, readiness.rehearse, handler_for).Serve();
   // As a media process does, it leaves GStreamer as it is.
   std::fflush(nullptr);
   ::_exit(0);

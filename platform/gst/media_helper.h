@@ -25,8 +25,15 @@ std::optional<MediaEnvelope> Unseal(std::string_view message);
 // The answer to a request, computed in the media process.
 using MediaHandler = std::string (*)(std::string_view request);
 
-// The helper program: `argv[1]` is the host's process id. After GStreamer's initialisation `prepare` makes
-// ready what every media process needs. Returns the program's exit status.
-int RunMediaHelper(int argc, char** argv, void (*prepare)(), MediaHandler (*handler_for)(MediaRequest));
+// What the helper makes ready: `prepare` runs once after GStreamer's initialisation, in the helper, what
+// every media process needs; `rehearse` runs in each spare that has waited a moment for its request, what
+// its first request would otherwise do for the first time in that process.
+struct MediaReadiness {
+  void (*prepare)();
+  void (*rehearse)();
+};
+
+// The helper program: `argv[1]` is the host's process id. Returns the program's exit status.
+int RunMediaHelper(int argc, char** argv, MediaReadiness readiness, MediaHandler (*handler_for)(MediaRequest));
 
 }  // namespace platform::gst

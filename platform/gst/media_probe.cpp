@@ -1,6 +1,8 @@
 // The probe in a media process: what the host asks, what the media process answers, and how each reads
 // the other's bytes.
 #include <gst/gst.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <iterator>
@@ -176,6 +178,36 @@ void PrepareProbes() {
   std::vector<const char*> elements = {"filesrc", "fakesink", "queue"};
   elements.insert(elements.end(), std::begin(demultiplexers::kAll), std::end(demultiplexers::kAll));
   MakeOnce(elements);
+}
+
+void RehearseProbe() {
+  // A tenth of a second of silence as a wave file, in memory: no file of the host's is read, and the probe
+  // takes the steps every probe takes.
+  constexpr std::uint32_t kRate = 8000, kDataBytes = kRate / 10 * 2;
+  std::string wave;
+  const auto text = [&](const char* four) { wave.append(four, 4); };
+  const auto number = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  text("RIFF");
+  number(36 + kDataBytes, 4);
+  text("WAVE");
+  text("fmt ");
+  number(16, 4);
+  number(1, 2);  // PCM, one channel, 16 bits
+  number(1, 2);
+  number(kRate, 4);
+  number(kRate * 2, 4);
+  number(2, 2);
+  number(16, 2);
+  text("data");
+  number(kDataBytes, 4);
+  wave.append(kDataBytes, '\0');
+  const int file = ::memfd_create("rehearsal.wav", MFD_CLOEXEC);
+  if (file < 0) return;
+  if (::write(file, wave.data(), wave.size()) == static_cast<ssize_t>(wave.size()))
+    ProbeStreamsHere("/proc/self/fd/" + std::to_string(file), demultiplexers::kWave);
+  ::close(file);
 }
 
 std::string AnswerProbe(std::string_view message) {

@@ -31,7 +31,8 @@ enum class MediaRequest : std::uint8_t {
   Probe = 1,  // stream_probe.h
 };
 
-// The names media processes go by (as /proc shows them): a spare waiting for its request, and one at work.
+// The names media processes go by (as /proc shows them): a spare waiting for its request, ready for it (its
+// rehearsal done, when it had time for one), and one at work.
 inline constexpr const char* kSpareProcessName = "vodmedia-spare";
 inline constexpr const char* kMediaProcessName = "vodmedia-busy";
 

@@ -49,6 +49,9 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer,
 
 // Loads and initialises what every probe makes, so that a media process forked afterwards finds it ready.
 void PrepareProbes();
+// A probe of a file made in memory, in a spare media process, so that the first probe it is asked for
+// finds its first uses made.
+void RehearseProbe();
 // The media process's side: a request as ProbeStreams writes it, and the answer it reads back.
 std::string AnswerProbe(std::string_view request);
 

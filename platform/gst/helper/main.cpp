@@ -16,5 +16,6 @@ platform::gst::MediaHandler HandlerFor(platform::gst::MediaRequest kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return platform::gst::RunMediaHelper(argc, argv, platform::gst::PrepareProbes, HandlerFor);
+  return platform::gst::RunMediaHelper(argc, argv, {platform::gst::PrepareProbes, platform::gst::RehearseProbe},
+                                       HandlerFor);
 }
