@@ -160,7 +160,10 @@ class Runner:
     def _play(self, path: Path, folder: Path, errors, outcome: Outcome) -> None:
         hang_s = self.args.hang_ms / 1000
         cap_kib = self.args.memory_cap_mb * 1024
-        process = subprocess.Popen([str(self.host), str(path)], stdout=subprocess.PIPE, stderr=errors,
+        # prlimit bounds what the host may map and then runs it in its own place, so that an allocation the
+        # machine would grant lazily fails as on a machine without that much memory.
+        bound = ["prlimit", f"--as={self.args.address_space_mb * 1024 * 1024}"] if self.args.address_space_mb else []
+        process = subprocess.Popen(bound + [str(self.host), str(path)], stdout=subprocess.PIPE, stderr=errors,
                                    env=self.environment(folder), start_new_session=True)
         selector = selectors.DefaultSelector()
         selector.register(process.stdout, selectors.EVENT_READ)
@@ -359,6 +362,8 @@ def main() -> int:
     parser.add_argument("--hang-ms", type=int, default=3000, help="a call longer than this is a hang")
     parser.add_argument("--memory-limit-mb", type=int, default=300, help="host peak memory above this fails")
     parser.add_argument("--memory-cap-mb", type=int, default=2048, help="a host above this is killed")
+    parser.add_argument("--address-space-mb", type=int, default=0,
+                        help="what each host may map (0: no bound): a host that asks for more fails its call")
     parser.add_argument("--results", type=Path, help="one JSON line per mutant")
     parser.add_argument("--keep", type=Path, help="folder the failing mutants' files are kept in")
     parser.add_argument("--work", type=Path, help="folder for the mutants while they play (default: the temp folder)")
