@@ -111,17 +111,21 @@ FAKE_HOSTS = {
                     "say '< GetMediaStateRm 9 10'; say 'peak 1000'",
     "exits_badly": "say '> InitDriverRm'; exit 3",
     "leaves_a_child": "(sleep 30) & say '> OpenFileRm'; say '< OpenFileRm 0 10'; say 'peak 1000'",
+    # 20 MB held by the shell: within the memory limit, past an address space of 12 MB.
+    "maps_20_mb": "say '> OpenFileRm'; x=$(head -c 20000000 /dev/zero | tr '\\0' a); say '< OpenFileRm 0 10'; "
+                  "say 'peak 1000'",
 }
 
 
 class Watchdog(unittest.TestCase):
-    def outcome(self, behaviour: str) -> mutation_run.Outcome:
+    def outcome(self, behaviour: str, address_space_mb: int = 0, hang_ms: int = 400) -> mutation_run.Outcome:
         with tempfile.TemporaryDirectory() as build:
             host = Path(build) / "mutant_host"
             host.write_text(f"#!/bin/sh\nsay() {{ echo \"$1\"; }}\n{FAKE_HOSTS[behaviour]}\n")
             host.chmod(host.stat().st_mode | stat.S_IXUSR)
-            args = argparse.Namespace(build=Path(build), media=MEDIA, slow_ms=1000, hang_ms=400, memory_limit_mb=300,
-                                      memory_cap_mb=2048, keep=None, work=Path(build), results=None, jobs=1)
+            args = argparse.Namespace(build=Path(build), media=MEDIA, slow_ms=1000, hang_ms=hang_ms, memory_limit_mb=300,
+                                      memory_cap_mb=2048, address_space_mb=address_space_mb, keep=None,
+                                      work=Path(build), results=None, jobs=1)
             runner = mutation_run.Runner(args)
             mutant = runner.catalogue.origin(Path("tone.wav")).control()
             outcome = runner.run([mutant])[0]
@@ -142,6 +146,13 @@ class Watchdog(unittest.TestCase):
         for behaviour, failures in cases:
             with self.subTest(host=behaviour):
                 self.assertEqual(self.outcome(behaviour).failures(300 * 1024), failures)
+
+    def test_a_host_that_maps_past_its_address_space_fails(self):
+        # Filling the 20 MB takes a while on a busy machine: no hang is judged here.
+        for address_space_mb, failures in ((0, []), (12, ["crash SIGSEGV"])):
+            with self.subTest(address_space_mb=address_space_mb):
+                outcome = self.outcome("maps_20_mb", address_space_mb=address_space_mb, hang_ms=10000)
+                self.assertEqual(outcome.failures(300 * 1024), failures)
 
 
 if __name__ == "__main__":
