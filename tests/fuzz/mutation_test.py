@@ -123,9 +123,9 @@ class Watchdog(unittest.TestCase):
             host = Path(build) / "mutant_host"
             host.write_text(f"#!/bin/sh\nsay() {{ echo \"$1\"; }}\n{FAKE_HOSTS[behaviour]}\n")
             host.chmod(host.stat().st_mode | stat.S_IXUSR)
-            args = argparse.Namespace(build=Path(build), media=MEDIA, slow_ms=1000, hang_ms=hang_ms, memory_limit_mb=300,
-                                      memory_cap_mb=2048, address_space_mb=address_space_mb, keep=None,
-                                      work=Path(build), results=None, jobs=1)
+            args = argparse.Namespace(build=Path(build), media=MEDIA, slow_ms=1000, hang_ms=hang_ms,
+                                      memory_limit_mb=300, memory_cap_mb=2048, address_space_mb=address_space_mb,
+                                      keep=None, work=Path(build), results=None, jobs=1)
             runner = mutation_run.Runner(args)
             mutant = runner.catalogue.origin(Path("tone.wav")).control()
             outcome = runner.run([mutant])[0]
