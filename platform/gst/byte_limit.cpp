@@ -54,7 +54,7 @@ GstBuffer* Patched(ByteLimit* self, guint64 offset, GstBuffer* buffer) {
 // The range to pull for `offset` and `length`: widened to whole packets where it meets any, so that each
 // packet is mended whole.
 std::pair<guint64, guint64> PulledRange(const std::optional<AsfPackets>& packets, guint64 offset, guint64 end) {
-  if (!packets || packets->size == 0 || end <= packets->first || offset >= packets->end) return {offset, end};
+  if (!packets || end <= packets->first || offset >= packets->end) return {offset, end};
   const guint64 first = packets->first, size = packets->size;
   if (offset > first) offset = first + (offset - first) / size * size;
   if (end < packets->end) end = std::min(packets->end, first + (end - first + size - 1) / size * size);
@@ -64,7 +64,6 @@ std::pair<guint64, guint64> PulledRange(const std::optional<AsfPackets>& packets
 // Mends every packet, whole or cut short by the input's end, that begins in the buffer pulled from
 // `offset` on.
 GstBuffer* Mended(const AsfPackets& packets, guint64 offset, GstBuffer* buffer) {
-  if (packets.size == 0) return buffer;
   const guint64 end = std::min<guint64>(packets.end, offset + gst_buffer_get_size(buffer));
   guint64 at = packets.first;
   if (offset > at) at += (offset - at + packets.size - 1) / packets.size * packets.size;
@@ -214,7 +213,8 @@ void SetShownBytes(GstElement* element, const ShownBytes& shown) {
   GST_OBJECT_LOCK(self);
   self->limit = shown.count;
   *self->patches = shown.patches;
-  *self->asf_packets = shown.asf_packets;
+  // Packets of no size are none to mend.
+  *self->asf_packets = shown.asf_packets && shown.asf_packets->size ? shown.asf_packets : std::nullopt;
   GST_OBJECT_UNLOCK(self);
 }
 

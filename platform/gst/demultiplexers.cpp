@@ -179,8 +179,7 @@ class Demultiplexer final : public GstFilter {
     streams_added_ = true;
     if (kind_.faulted_shows_no_streams && Faulted(path)) return;
     std::optional<ProgramStreamLength> length;
-    std::optional<ShownBytes> shown;
-    if (shown_bytes_) shown = shown_bytes_;
+    std::optional<ShownBytes> shown = shown_bytes_;
     if (kind_.measures_stamps && (length = MeasureProgramStream(path))) {
       shown = length->Shown();
       SetShownBytes(limit_, *shown);

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "platform/gst/element_chain.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/stream_probe.h"
+#include "platform/gst/wav_writer.h"
 #include "platform/gst/wire.h"
 
 namespace platform::gst {
@@ -74,7 +76,7 @@ std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
   if (!has_packets || !first || !end || !size || *size > UINT32_MAX) return std::nullopt;
   if (*has_packets) shown.asf_packets = AsfPackets{*first, *end, static_cast<std::uint32_t>(*size)};
   const std::optional<std::uint64_t> pushed = reader.Number();
-  if (!path || !demuxer || !announcement || !pushed || !reader.Done()) return std::nullopt;
+  if (!reader.Done()) return std::nullopt;
   return ProbeRequest{std::move(*path), std::move(*demuxer),
                       std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
                       *limited ? std::optional<ShownBytes>(std::move(shown)) : std::nullopt, *pushed != 0};
@@ -183,25 +185,10 @@ void PrepareProbes() {
 void RehearseProbe() {
   // A tenth of a second of silence as a wave file, in memory: no file of the host's is read, and the probe
   // takes the steps every probe takes.
-  constexpr std::uint32_t kRate = 8000, kDataBytes = kRate / 10 * 2;
-  std::string wave;
-  const auto text = [&](const char* four) { wave.append(four, 4); };
-  const auto number = [&](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<char>(value >> (8 * i)));
-  };
-  text("RIFF");
-  number(36 + kDataBytes, 4);
-  text("WAVE");
-  text("fmt ");
-  number(16, 4);
-  number(1, 2);  // PCM, one channel, 16 bits
-  number(1, 2);
-  number(kRate, 4);
-  number(kRate * 2, 4);
-  number(2, 2);
-  number(16, 2);
-  text("data");
-  number(kDataBytes, 4);
+  constexpr int kRate = 8000;
+  constexpr std::uint32_t kDataBytes = kRate / 10 * 2;
+  const std::array<std::uint8_t, kWaveHeaderBytes> header = PcmWaveHeader(kRate, 1, kDataBytes);
+  std::string wave(header.begin(), header.end());
   wave.append(kDataBytes, '\0');
   const int file = ::memfd_create("rehearsal.wav", MFD_CLOEXEC);
   if (file < 0) return;

@@ -2,11 +2,17 @@
 // file can be read while playback goes on and survives a process that never says it has finished.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 namespace platform::gst {
+
+inline constexpr std::uint32_t kWaveHeaderBytes = 44;
+
+// The header of a wave file of 16-bit PCM that holds `data_bytes` of samples.
+std::array<std::uint8_t, kWaveHeaderBytes> PcmWaveHeader(int rate, int channels, std::uint32_t data_bytes);
 
 class WavWriter {
  public:

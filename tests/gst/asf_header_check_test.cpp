@@ -125,8 +125,8 @@ Bytes WithFirstObjectOfFourGigabytes(Bytes asf) {
   return asf;
 }
 
-// The last media object that begins a packet claims four gigabytes: the open's probe reads none of it,
-// playing does.
+// The last media object that begins a packet claims four gigabytes: met near the file's end, by playing
+// and by the open's probe, whose pipeline reads ahead of the first buffers it waits for.
 Bytes WithLastObjectOfFourGigabytes(Bytes asf) {
   const std::size_t size = PacketSizeOf(asf), first = FirstPacketAt(asf);
   for (std::size_t packet = first + (SimpleIndexAt(asf) - first) / size * size; packet > first;) {
