@@ -11,6 +11,7 @@
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/demultiplexer_elements.h"
+#include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
@@ -31,16 +32,17 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     demuxer_ = Add(demultiplexers::kProgramStream);
     selector_ = Add("input-selector");
     if (selector_) g_object_set(selector_, "sync-streams", FALSE, nullptr);
-    // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest.
-    announcer_ = MakeAnnouncingSource();
-    if (announcer_) Adopt(announcer_);
-    // The demultiplexer sees the media without a tail that holds none.
-    limit_ = MakeByteLimit();
-    if (limit_) Adopt(limit_);
-    if (!announcer_ || !limit_ || !demuxer_ || !gst_element_link(announcer_, demuxer_) ||
-        !gst_element_link(limit_, announcer_))
+    // The demultiplexer makes pads only for streams it meets early: the file's own scan names the rest; and
+    // it sees the media without a tail that holds none.
+    const std::optional<Front> front =
+        demuxer_ ? AddFront(Bin(), demuxer_, {.limited = true, .announced = true}) : std::nullopt;
+    if (front) {
+      announcer_ = front->announcer;
+      limit_ = front->limit;
+    } else {
       demuxer_ = nullptr;
-    GstPad* sink = demuxer_ ? gst_element_get_static_pad(limit_, "sink") : nullptr;
+    }
+    GstPad* sink = demuxer_ ? gst_element_get_static_pad(front->entry, "sink") : nullptr;
     AddGhostedPin(L"Input", PINDIR_INPUT, {StreamType(subtypes::kMpeg2Program), StreamType(subtypes::kMpeg1System)},
                   sink);
     if (sink) gst_object_unref(sink);

@@ -22,6 +22,7 @@
 #include "platform/gst/asf_header_check.h"
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/demultiplexer_elements.h"
+#include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
@@ -94,24 +95,17 @@ class Demultiplexer final : public GstFilter {
     if (!kind_.input_name) return;
     std::vector<MediaType> accepted;
     for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
-    GstElement* front = demuxer_;
-    if (demuxer_ && kind_.pushed) {
-      front = Add("queue");
-      gst_element_link(front, demuxer_);
-    }
-    if (demuxer_ && kind_.announces_streams) {
-      announcer_ = MakeAnnouncingSource();
-      front = announcer_ ? Adopt(announcer_) : nullptr;
-      if (front) gst_element_link(front, demuxer_);
-    }
     // The demultiplexer sees the media without a tail that holds none.
-    if (front && kind_.measures_stamps) {
-      limit_ = MakeByteLimit();
-      GstElement* limited = limit_ ? Adopt(limit_) : nullptr;
-      if (limited) gst_element_link(limited, front);
-      front = limited;
+    const std::optional<Front> front =
+        demuxer_ ? AddFront(Bin(), demuxer_,
+                            {.limited = kind_.measures_stamps, .pushed = kind_.pushed, .announced = kind_.announces_streams})
+                 : std::nullopt;
+    GstElement* entry = front ? front->entry : nullptr;
+    if (front) {
+      limit_ = front->limit;
+      announcer_ = front->announcer;
     }
-    GstPad* sink = front ? gst_element_get_static_pad(front, "sink") : nullptr;
+    GstPad* sink = entry ? gst_element_get_static_pad(entry, "sink") : nullptr;
     AddGhostedPin(kind_.input_name, PINDIR_INPUT, std::move(accepted), sink);
     if (sink) gst_object_unref(sink);
   }
@@ -155,14 +149,10 @@ class Demultiplexer final : public GstFilter {
     GstElement* source = Add("filesrc");
     if (!source || !demuxer_) return E_FAIL;
     g_object_set(source, "location", path.c_str(), nullptr);
-    GstElement* front = demuxer_;
-    if (shown_bytes_) {
-      limit_ = MakeByteLimit();
-      front = limit_ ? Adopt(limit_) : nullptr;
-      if (!front || !gst_element_link(front, demuxer_)) return E_FAIL;
-      SetShownBytes(limit_, *shown_bytes_);
-    }
-    if (!gst_element_link(source, front)) return E_FAIL;
+    const std::optional<Front> front = AddFront(Bin(), demuxer_, {.limited = shown_bytes_.has_value()});
+    if (!front || !gst_element_link(source, front->entry)) return E_FAIL;
+    limit_ = front->limit;
+    if (limit_) SetShownBytes(limit_, *shown_bytes_);
     AddStreamPins(path);
     return S_OK;
   }

@@ -11,6 +11,7 @@
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/byte_limit.h"
+#include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/plausible_duration.h"
 
@@ -164,34 +165,19 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factor
   ProbeResult result;
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
   GstElement* demuxer = gst_element_factory_make(demuxer_factory, nullptr);
-  GstElement* announcer = announcement.empty() ? nullptr : MakeAnnouncingSource(announcement);
-  GstElement* limit = shown ? MakeByteLimit() : nullptr;
-  if (!source || !demuxer || (!announcement.empty() && !announcer) || (shown && !limit)) {
-    for (GstElement* made : {source, demuxer, announcer, limit})
+  if (!source || !demuxer) {
+    for (GstElement* made : {source, demuxer})
       if (made) gst_object_unref(made);
     return result;
   }
   Probe probe{gst_pipeline_new(nullptr), {}, {}, {}, {}};
   g_object_set(source, "location", path.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(probe.pipeline), source, demuxer, nullptr);
-  if (limit) {
-    SetShownBytes(limit, *shown);
-    gst_bin_add(GST_BIN(probe.pipeline), limit);
-    if (!gst_element_link(source, limit)) return Abandon(probe.pipeline, result);
-    source = limit;
-  }
-  if (pushed) {
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
-    if (!queue) return Abandon(probe.pipeline, result);
-    gst_bin_add(GST_BIN(probe.pipeline), queue);
-    if (!gst_element_link(source, queue)) return Abandon(probe.pipeline, result);
-    source = queue;
-  }
-  if (announcer) {
-    gst_bin_add(GST_BIN(probe.pipeline), announcer);
-    if (!gst_element_link(source, announcer)) return Abandon(probe.pipeline, result);
-    source = announcer;
-  }
+  const std::optional<Front> front =
+      AddFront(probe.pipeline, demuxer, {.limited = shown.has_value(), .pushed = pushed, .announced = !announcement.empty()});
+  if (!front || !gst_element_link(source, front->entry)) return Abandon(probe.pipeline, result);
+  if (front->limit) SetShownBytes(front->limit, *shown);
+  if (front->announcer) SetAnnouncement(front->announcer, announcement);
   const gulong added = g_signal_connect(demuxer, "pad-added", G_CALLBACK(OnPadAdded), &probe);
   const gulong done = g_signal_connect(demuxer, "no-more-pads", G_CALLBACK(OnNoMorePads), &probe);
   const bool fixed_pads = AttachStaticPads(probe, demuxer);
@@ -199,8 +185,7 @@ ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer_factor
   gst_bus_set_sync_handler(bus, OnMessage, &probe, nullptr);
   bool ended = false;
   // Playing, not prerolled: a stream that starts later than the others must get its turn to appear.
-  if (gst_element_link(source, demuxer) &&
-      gst_element_set_state(probe.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
+  if (gst_element_set_state(probe.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE &&
       (fixed_pads || Await(bus, "probed", ended)) && (ended || AwaitFirstBuffers(probe, bus, ended))) {
     gint64 estimate = 0;
     if (!gst_element_query_duration(probe.pipeline, GST_FORMAT_TIME, &estimate)) estimate = 0;
