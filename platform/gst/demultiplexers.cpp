@@ -23,12 +23,14 @@
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/demultiplexer_elements.h"
 #include "platform/gst/demultiplexer_front.h"
+#include "platform/gst/demultiplexer_session.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/mpeg_audio_frames.h"
+#include "platform/gst/pipeline_playback.h"
 #include "platform/gst/plausible_duration.h"
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
@@ -76,6 +78,7 @@ struct Kind {
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
   bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
+  bool plays_apart = false;           // its demultiplexer plays in a media process (demultiplexer_session.h)
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.
@@ -111,6 +114,8 @@ class Demultiplexer final : public GstFilter {
   }
   ~Demultiplexer() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
+    // The sources let go of the session's sockets before it closes them.
+    for (GstElement* source : apart_sources_) g_signal_emit_by_name(source, "disconnect");
   }
 
   const GstCaps* StreamCaps(const BasePin& output) const override {
@@ -135,6 +140,7 @@ class Demultiplexer final : public GstFilter {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
     const std::string path = UpstreamFile(pin);
+    if (kind_.plays_apart && PlayApart(pin, path)) return;
     if (kind_.indexes_packets) ServeRealMediaWithIndex(GhostOf(pin), path);
     AddStreamPins(path);
   }
@@ -155,6 +161,40 @@ class Demultiplexer final : public GstFilter {
     if (limit_) SetShownBytes(limit_, *shown_bytes_);
     AddStreamPins(path);
     return S_OK;
+  }
+
+  // The streams come from a media process that runs the front and the demultiplexer; the file's bytes that
+  // reach the input are dropped. False, with nothing changed, when no media process serves it.
+  bool PlayApart(BasePin& input, const std::string& path) {
+    GstElementFactory* sources = gst_element_factory_find("ipcpipelinesrc");
+    if (!sources) return false;
+    gst_object_unref(sources);
+    AddStreamPins(path);
+    std::vector<std::string> pads;
+    for (const auto& [pad, ghost] : ghost_of_pad_) pads.push_back(pad);
+    DemultiplexRequest request{
+        FrontRequest{path, kind_.factory, {}, shown_bytes_, kind_.pushed}, kind_.indexes_packets, pads};
+    session_ = DemultiplexerSession::Start(request);
+    if (!session_) {
+      vod::diag::Line("splitter: " + JournalName() + " plays \"" + path + "\" in the host: no media process");
+      if (kind_.indexes_packets) ServeRealMediaWithIndex(GhostOf(input), path);
+      return true;
+    }
+    for (std::size_t place = 0; place < pads.size(); ++place) {
+      GstElement* source = Add("ipcpipelinesrc");
+      apart_sources_.push_back(source);
+      g_object_set(source, "fdin", session_->StreamEnd(place), "fdout", session_->StreamEnd(place), nullptr);
+      GstPad* pad = gst_element_get_static_pad(source, "src");
+      gst_ghost_pad_set_target(GST_GHOST_PAD(ghost_of_pad_[pads[place]]), pad);
+      gst_object_unref(pad);
+    }
+    GstElement* drop = Add("fakesink");
+    g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+    GstPad* drop_pad = gst_element_get_static_pad(drop, "sink");
+    Retarget(input, drop_pad);
+    gst_object_unref(drop_pad);
+    if (Playback()) Playback()->Follow(session_);
+    return true;
   }
 
   // A file the kind's own check faults never reaches the demultiplexer.
@@ -250,6 +290,8 @@ class Demultiplexer final : public GstFilter {
   std::mutex mutex_;
   std::map<std::string, GstPad*> ghost_of_pad_;
   std::map<const BasePin*, std::shared_ptr<GstCaps>> caps_of_pin_;
+  std::shared_ptr<DemultiplexerSession> session_;
+  std::vector<GstElement*> apart_sources_;  // in the bin, taking the session's streams
 };
 
 std::wstring Number(std::size_t n) { return std::to_wstring(n); }
@@ -361,6 +403,7 @@ HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) 
                                              .order = PinOrder::AsFound,
                                              .namer = RealMediaPinName,
                                              .indexes_packets = true,
+                                             .plays_apart = true,
                                              .fault = RealMediaFault});
 }
 

@@ -66,6 +66,55 @@ std::optional<Started> ReceiveStarted(int control) {
   return Started{pid, passed[0], passed[1]};
 }
 
+bool SendDescriptors(int channel, const std::vector<int>& passed) {
+  char mark = 'D';
+  iovec data{&mark, 1};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  std::vector<char> room(CMSG_SPACE(sizeof(int) * passed.size()));
+  if (!passed.empty()) {
+    message.msg_control = room.data();
+    message.msg_controllen = room.size();
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int) * passed.size());
+    std::memcpy(CMSG_DATA(rights), passed.data(), sizeof(int) * passed.size());
+  }
+  while (true) {
+    const ssize_t sent = ::sendmsg(channel, &message, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    return sent == 1;
+  }
+}
+
+std::vector<int> ReceiveDescriptors(int channel, std::size_t count) {
+  char mark = 0;
+  iovec data{&mark, 1};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  std::vector<char> room(CMSG_SPACE(sizeof(int) * count));
+  message.msg_control = room.data();
+  message.msg_controllen = room.size();
+  ssize_t got;
+  do got = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
+  while (got < 0 && errno == EINTR);
+  std::vector<int> passed;
+  for (cmsghdr* part = got == 1 ? CMSG_FIRSTHDR(&message) : nullptr; part; part = CMSG_NXTHDR(&message, part)) {
+    if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS) continue;
+    const std::size_t carried = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    const auto* fds = reinterpret_cast<const int*>(CMSG_DATA(part));
+    passed.insert(passed.end(), fds, fds + carried);
+  }
+  if (passed.size() != count || mark != 'D') {
+    for (const int fd : passed) ::close(fd);
+    passed.clear();
+  }
+  return passed;
+}
+
 int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 bool Kill(int process) { return ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0; }

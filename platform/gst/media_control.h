@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace platform::gst::control {
 
@@ -25,6 +27,10 @@ struct Started {
 bool SendStarted(int control, const std::optional<Started>& started);
 // Nothing when the helper went away or could not start a process.
 std::optional<Started> ReceiveStarted(int control);
+
+// Descriptors handed over a channel, with one byte beside them.
+bool SendDescriptors(int channel, const std::vector<int>& passed);
+std::vector<int> ReceiveDescriptors(int channel, std::size_t count);  // empty when not all came
 
 int OpenProcessDescriptor(pid_t pid);  // -1 where the kernel has no pidfds
 bool Kill(int process);

@@ -91,7 +91,7 @@ void Misbehave(const std::string& fault) {
     missing += (missing.empty() ? "" : "; ") + cpu;
   if (!missing.empty()) vod::diag::Line("media: the sandbox lacks " + missing);
   Misbehave(envelope->fault);
-  const bool sent = wire::SendFrame(channel, handler(envelope->request));
+  const bool sent = wire::SendFrame(channel, handler(envelope->request, channel));
   // Nothing of GStreamer's is torn down: the process ends, and the kernel takes everything back at once.
   ::_exit(sent ? 0 : 3);
 }

@@ -22,8 +22,9 @@ struct MediaEnvelope {
 std::string Seal(const MediaEnvelope& envelope);
 std::optional<MediaEnvelope> Unseal(std::string_view message);
 
-// The answer to a request, computed in the media process.
-using MediaHandler = std::string (*)(std::string_view request);
+// The answer to a request, computed in the media process; a handler that serves on after its first answer
+// writes that itself on `channel`.
+using MediaHandler = std::string (*)(std::string_view request, int channel);
 
 // What the helper makes ready: `prepare` runs once after GStreamer's initialisation, in the helper, what
 // every media process needs; `rehearse` runs in each spare that has waited a moment for its request, what

@@ -13,6 +13,7 @@
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
+#include "platform/gst/front_request.h"
 #include "platform/gst/demultiplexer_elements.h"
 #include "platform/gst/element_chain.h"
 #include "platform/gst/media_process.h"
@@ -22,21 +23,7 @@
 
 namespace platform::gst {
 
-namespace {
-
-// The plugin of the avdec_ elements.
-constexpr std::string_view kDecodersPlugin = "libav";
-
-struct ProbeRequest {
-  std::string path;
-  std::string demuxer;
-  std::vector<std::uint8_t> announcement;
-  std::optional<ShownBytes> shown;
-  bool pushed;
-};
-
-std::string Encode(const ProbeRequest& request) {
-  wire::Writer writer;
+void WriteFrontRequest(wire::Writer& writer, const FrontRequest& request) {
   writer.Bytes(request.path);
   writer.Bytes(request.demuxer);
   writer.Bytes(request.announcement);
@@ -55,11 +42,9 @@ std::string Encode(const ProbeRequest& request) {
   writer.Number(packets ? packets->end : 0);
   writer.Number(packets ? packets->size : 0);
   writer.Number(request.pushed);
-  return writer.Message();
 }
 
-std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
-  wire::Reader reader(message);
+std::optional<FrontRequest> ReadFrontRequest(wire::Reader& reader) {
   std::optional<std::string> path = reader.Bytes(), demuxer = reader.Bytes();
   const std::optional<std::string> announcement = reader.Bytes();
   const std::optional<std::uint64_t> limited = reader.Number(), count = reader.Number(), patches = reader.Number();
@@ -76,10 +61,22 @@ std::optional<ProbeRequest> DecodeRequest(std::string_view message) {
   if (!has_packets || !first || !end || !size || *size > UINT32_MAX) return std::nullopt;
   if (*has_packets) shown.asf_packets = AsfPackets{*first, *end, static_cast<std::uint32_t>(*size)};
   const std::optional<std::uint64_t> pushed = reader.Number();
-  if (!reader.Done()) return std::nullopt;
-  return ProbeRequest{std::move(*path), std::move(*demuxer),
+  if (!pushed) return std::nullopt;
+  return FrontRequest{std::move(*path), std::move(*demuxer),
                       std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
                       *limited ? std::optional<ShownBytes>(std::move(shown)) : std::nullopt, *pushed != 0};
+}
+
+
+namespace {
+
+// The plugin of the avdec_ elements.
+constexpr std::string_view kDecodersPlugin = "libav";
+
+std::string EncodeProbe(const FrontRequest& request) {
+  wire::Writer writer;
+  WriteFrontRequest(writer, request);
+  return writer.Message();
 }
 
 std::string_view BytesOf(const GUID& guid) {
@@ -144,7 +141,7 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
                          bool pushed) {
   const std::chrono::milliseconds bound = ProbeWallBound();
   const MediaAnswer answer = RunInMediaProcess(
-      MediaRequest::Probe, Encode(ProbeRequest{path, demuxer_factory, announcement, shown, pushed}), bound);
+      MediaRequest::Probe, EncodeProbe(FrontRequest{path, demuxer_factory, announcement, shown, pushed}), bound);
   switch (answer.outcome) {
     case MediaAnswer::Outcome::NoProcess:
       return ProbeStreamsHere(path, demuxer_factory, announcement, shown, pushed);
@@ -198,7 +195,9 @@ void RehearseProbe() {
 }
 
 std::string AnswerProbe(std::string_view message) {
-  const std::optional<ProbeRequest> request = DecodeRequest(message);
+  wire::Reader reader(message);
+  std::optional<FrontRequest> request = ReadFrontRequest(reader);
+  if (request && !reader.Done()) request.reset();
   if (!request) return Encode(ProbeResult{});
   return Encode(
       ProbeStreamsHere(request->path, request->demuxer.c_str(), request->announcement, request->shown,

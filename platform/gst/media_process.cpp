@@ -226,3 +226,45 @@ MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::
 }
 
 }  // namespace platform::gst
+
+namespace platform::gst {
+
+namespace {
+
+// A demultiplexer that plays a film for hours uses minutes of processor time; one that spins on a damaged
+// file is still stopped, if late.
+constexpr unsigned kSessionCpuSeconds = 6 * 3600;
+
+}  // namespace
+
+std::optional<MediaSession> StartMediaSession(MediaRequest kind, std::string_view request,
+                                              const std::vector<int>& passed, std::chrono::milliseconds bound) {
+  if (!StartMediaHelper()) return std::nullopt;
+  const auto started_at = std::chrono::steady_clock::now();
+  std::optional<control::Started> process = StartMediaProcess(bound);
+  if (!process) return std::nullopt;
+  const MediaEnvelope envelope{kind, LogTarget(), Fault(), kSessionCpuSeconds, std::string(request)};
+  std::string ready;
+  const bool answered = wire::SendFrame(process->channel, Seal(envelope)) &&
+                        control::SendDescriptors(process->channel, passed) &&
+                        wire::ReceiveFrame(process->channel, ready, kAnswerLimit, started_at + bound) ==
+                            wire::Received::Frame;
+  MediaSession session{process->pid, process->channel, process->process};
+  if (!answered) {
+    vod::diag::Line("media: process " + std::to_string(process->pid) + " did not become ready");
+    EndMediaSession(session);
+    return std::nullopt;
+  }
+  return session;
+}
+
+void EndMediaSession(MediaSession& session) {
+  if (session.channel >= 0) ::close(session.channel);
+  if (session.process >= 0) {
+    control::Kill(session.process);
+    ::close(session.process);
+  }
+  session = MediaSession{};
+}
+
+}  // namespace platform::gst

@@ -21,14 +21,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::gst {
 
 // What a media process is asked to do.
 enum class MediaRequest : std::uint8_t {
-  Probe = 1,  // stream_probe.h
+  Probe = 1,        // stream_probe.h
+  Demultiplex = 2,  // demultiplexer_session.h: a file's demultiplexer while it plays
 };
 
 // The names media processes go by (as /proc shows them): a spare waiting for its request, ready for it (its
@@ -62,5 +65,19 @@ struct MediaAnswer {
 
 // Runs `request` in a media process of its own within `bound` of wall time.
 MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound);
+
+// A media process that goes on serving after its first answer, on its channel, until the host closes it.
+struct MediaSession {
+  int pid = 0;
+  int channel = -1;  // the host's end
+  int process = -1;  // its pidfd: readable once it ended
+};
+// Starts `request` in a media process of its own, hands it `passed` (the descriptors stay the caller's to
+// close) and waits within `bound` for its first answer, which says it is ready. Nothing when no process
+// could be started or it did not answer in time (it is killed then).
+std::optional<MediaSession> StartMediaSession(MediaRequest kind, std::string_view request,
+                                              const std::vector<int>& passed, std::chrono::milliseconds bound);
+// Closes the channel, which ends the process, kills it should it linger, and closes the pidfd.
+void EndMediaSession(MediaSession& session);
 
 }  // namespace platform::gst

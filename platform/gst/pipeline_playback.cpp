@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "os/diagnostics.h"
+#include "platform/gst/demultiplexer_session.h"
 #include "platform/gst/plausible_duration.h"
 
 namespace platform::gst {
@@ -60,12 +61,24 @@ void PipelinePlayback::Remove(GstElement* bin) {
   gst_object_unref(bin);
 }
 
+void PipelinePlayback::Follow(std::weak_ptr<DemultiplexerSession> session) {
+  followers_.push_back(std::move(session));
+}
+
+GstStateChangeReturn PipelinePlayback::SetState(GstState state) {
+  const GstStateChangeReturn result = gst_element_set_state(pipeline_, state);
+  std::erase_if(followers_, [](const std::weak_ptr<DemultiplexerSession>& held) { return held.expired(); });
+  for (const std::weak_ptr<DemultiplexerSession>& held : followers_)
+    if (const std::shared_ptr<DemultiplexerSession> session = held.lock()) session->Follow(state);
+  return result;
+}
+
 HRESULT PipelinePlayback::Enter(FILTER_STATE target) {
   Pump();
   if (target == State_Stopped) {
     position_ = Current();
     if (position_ > 0) pending_seek_ = position_;
-    gst_element_set_state(pipeline_, GST_STATE_READY);
+    SetState(GST_STATE_READY);
     reached_ = GST_STATE_READY;
     changing_ = false;
     ended_ = false;
@@ -78,7 +91,7 @@ HRESULT PipelinePlayback::Enter(FILTER_STATE target) {
   if (pending_seek_ == 0 && reached_ <= GST_STATE_READY && origin_known_) pending_seek_.reset();
   // A seek waits for the pipeline to preroll, so a run that has one to make goes through PAUSED first.
   const GstState wanted = target == State_Running && !pending_seek_ ? GST_STATE_PLAYING : GST_STATE_PAUSED;
-  const GstStateChangeReturn result = gst_element_set_state(pipeline_, wanted);
+  const GstStateChangeReturn result = SetState(wanted);
   if (result == GST_STATE_CHANGE_FAILURE) {
     error_ = "the pipeline refused to start";
     events_.push_back({EC_ERRORABORT, E_FAIL, 0});
@@ -98,6 +111,15 @@ HRESULT PipelinePlayback::Progress() {
 }
 
 void PipelinePlayback::Pump() {
+  // A media process that ended took its part of the pipeline with it: an error, as the part's own would be.
+  std::erase_if(followers_, [this](const std::weak_ptr<DemultiplexerSession>& held) {
+    const std::shared_ptr<DemultiplexerSession> session = held.lock();
+    if (!session || !session->Ended()) return !session;
+    GError* failure = g_error_new(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, "media process %d ended", session->Pid());
+    gst_element_post_message(pipeline_, gst_message_new_error(GST_OBJECT(pipeline_), failure, nullptr));
+    g_error_free(failure);
+    return true;
+  });
   while (GstMessage* message = gst_bus_pop(bus_)) {
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_STATE_CHANGED:
@@ -183,7 +205,7 @@ void PipelinePlayback::OnAsyncDone() {
   // Prerolled, the pipeline goes on to PLAYING without another ASYNC_DONE, even when the call answers
   // ASYNC because it is on its way there already: that answer marks no change to wait for, or every seek
   // after it would wait for ever. The state reached tells when it plays.
-  if (target_ == State_Running && reached_ != GST_STATE_PLAYING) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+  if (target_ == State_Running && reached_ != GST_STATE_PLAYING) SetState(GST_STATE_PLAYING);
 }
 
 void PipelinePlayback::Seek(REFERENCE_TIME position) {

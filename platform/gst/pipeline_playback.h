@@ -9,14 +9,18 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/com/live_objects.h"
 #include "platform/graph/installation.h"
 #include "platform/gst/sink_positions.h"
 
 namespace platform::gst {
+
+class DemultiplexerSession;
 
 class PipelinePlayback final : public GraphPlayback, public LiveObject {
  public:
@@ -35,6 +39,8 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   // The filters' bins come and go with the filters.
   void Add(GstElement* bin);
   void Remove(GstElement* bin);
+  // A media pipeline in another process that takes this pipeline's states, for as long as it lives.
+  void Follow(std::weak_ptr<DemultiplexerSession> session);
 
   // Where the media starts in the pipeline's own positions (a program stream's first time stamp), once
   // the pipeline has prerolled; the graph's positions count from there.
@@ -44,6 +50,8 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   const std::string& LastError() const { return error_; }
 
  private:
+  // Sets the pipeline's state, and its followers'.
+  GstStateChangeReturn SetState(GstState state);
   // Reads what the bus holds, without waiting.
   void Pump();
   static GstBusSyncReply OnPosted(GstBus* bus, GstMessage* message, gpointer self);
@@ -77,6 +85,7 @@ class PipelinePlayback final : public GraphPlayback, public LiveObject {
   bool origin_known_ = false;
   bool ended_ = false;  // the stream ended (or failed) since the last run or seek
   std::deque<GraphEvent> events_;
+  std::vector<std::weak_ptr<DemultiplexerSession>> followers_;
   std::string error_;
 };
 

@@ -172,6 +172,22 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
   NextFilePlays();
 }
 
+// A demultiplexer that crashes while the file plays (here: its media process killed) ends that file: the
+// host goes on, the media is finished, and the next file plays.
+TEST_F(MediaProcesses, AMediaProcessKilledWhilePlayingFinishesTheMediaAndTheNextFilePlays) {
+  ASSERT_EQ(Open("halves.rm"), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.5));
+  EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+  const std::optional<pid_t> media = MediaProcessOf(::getpid());
+  ASSERT_TRUE(media) << "no media process plays the file";
+  ASSERT_EQ(::kill(*media, SIGKILL), 0);
+  // The file lasts 8 s, and it is 0.5 s in: only the kill can finish it this soon.
+  EXPECT_TRUE(PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, 2000)) << GetMediaStateRm();
+  CloseFileRm();
+  NextFilePlays();
+}
+
 struct Overrun {
   const char* fault;
   const char* bound_ms;  // nullptr: the installation's own

@@ -1,5 +1,6 @@
 // vodengine-media: the helper that forks the engine's media processes (platform/gst/media_process.h). The
 // host starts it; it is no program to run by hand.
+#include "platform/gst/demultiplexer_session.h"
 #include "platform/gst/media_helper.h"
 #include "platform/gst/stream_probe.h"
 
@@ -8,7 +9,9 @@ namespace {
 platform::gst::MediaHandler HandlerFor(platform::gst::MediaRequest kind) {
   switch (kind) {
     case platform::gst::MediaRequest::Probe:
-      return platform::gst::AnswerProbe;
+      return [](std::string_view request, int) { return platform::gst::AnswerProbe(request); };
+    case platform::gst::MediaRequest::Demultiplex:
+      return platform::gst::ServeDemultiplexer;
   }
   return nullptr;
 }

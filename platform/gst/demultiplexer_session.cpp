@@ -1,0 +1,195 @@
+#include "platform/gst/demultiplexer_session.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "os/diagnostics.h"
+#include "platform/gst/announcing_source.h"
+#include "platform/gst/demultiplexer_front.h"
+#include "platform/gst/media_control.h"
+#include "platform/gst/real_media_index.h"
+#include "platform/gst/wire.h"
+
+namespace platform::gst {
+
+namespace {
+
+// Building the pipeline is the front's elements and a few sockets: well within an open's second.
+constexpr std::chrono::milliseconds kReadyBound{500};
+constexpr std::size_t kRequestLimit = 1024 * 1024;
+constexpr char kReady[] = "ready";
+
+std::string Encode(const DemultiplexRequest& request) {
+  wire::Writer writer;
+  WriteFrontRequest(writer, request.front);
+  writer.Number(request.real_media_index);
+  writer.Number(request.pads.size());
+  for (const std::string& pad : request.pads) writer.Bytes(pad);
+  return writer.Message();
+}
+
+std::optional<DemultiplexRequest> Decode(std::string_view message) {
+  wire::Reader reader(message);
+  std::optional<FrontRequest> front = ReadFrontRequest(reader);
+  const std::optional<std::uint64_t> index = reader.Number(), count = reader.Number();
+  if (!front || !index || !count || *count > 64) return std::nullopt;
+  DemultiplexRequest request{std::move(*front), *index != 0, {}};
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    std::optional<std::string> pad = reader.Bytes();
+    if (!pad) return std::nullopt;
+    request.pads.push_back(std::move(*pad));
+  }
+  if (!reader.Done()) return std::nullopt;
+  return request;
+}
+
+char StateMark(GstState state) { return static_cast<char>('0' + state); }
+
+// The media process's pipeline: the file, the splitter's bin as the host would make it, one sink per pad.
+struct MediaPipeline {
+  GstElement* pipeline = nullptr;
+  GstElement* demuxer = nullptr;
+  std::vector<std::string> pads;
+  std::vector<GstElement*> sinks;
+};
+
+void LinkStream(MediaPipeline& media, GstPad* pad) {
+  gchar* name = gst_pad_get_name(pad);
+  for (std::size_t place = 0; place < media.pads.size(); ++place) {
+    if (media.pads[place] != name) continue;
+    GstPad* sink = gst_element_get_static_pad(media.sinks[place], "sink");
+    gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+  }
+  g_free(name);
+}
+
+void OnPadAdded(GstElement*, GstPad* pad, gpointer media) { LinkStream(*static_cast<MediaPipeline*>(media), pad); }
+
+bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::vector<int>& ends) {
+  media.pipeline = gst_pipeline_new("media");
+  GstElement* source = gst_element_factory_make("filesrc", nullptr);
+  GstElement* splitter = gst_bin_new("splitter");
+  media.demuxer = gst_element_factory_make(request.front.demuxer.c_str(), nullptr);
+  if (!source || !media.demuxer) return false;
+  g_object_set(source, "location", request.front.path.c_str(), nullptr);
+  gst_bin_add_many(GST_BIN(media.pipeline), source, splitter, nullptr);
+  gst_bin_add(GST_BIN(splitter), media.demuxer);
+  const std::optional<Front> front =
+      AddFront(splitter, media.demuxer,
+               {.limited = request.front.shown.has_value(), .pushed = request.front.pushed,
+                .announced = !request.front.announcement.empty()});
+  if (!front) return false;
+  if (front->limit) SetShownBytes(front->limit, *request.front.shown);
+  if (front->announcer) SetAnnouncement(front->announcer, request.front.announcement);
+  GstPad* entry = gst_element_get_static_pad(front->entry, "sink");
+  GstPad* input = gst_ghost_pad_new("sink", entry);
+  gst_object_unref(entry);
+  gst_element_add_pad(splitter, input);
+  if (!gst_element_link(source, splitter)) return false;
+  if (request.real_media_index) ServeRealMediaWithIndex(input, request.front.path);
+  media.pads = request.pads;
+  for (const int end : ends) {
+    GstElement* sink = gst_element_factory_make("ipcpipelinesink", nullptr);
+    if (!sink) return false;
+    g_object_set(sink, "fdin", end, "fdout", end, nullptr);
+    // Beside the demultiplexer, whose pads link only within their bin.
+    gst_bin_add(GST_BIN(splitter), sink);
+    media.sinks.push_back(sink);
+  }
+  g_signal_connect(media.demuxer, "pad-added", G_CALLBACK(OnPadAdded), &media);
+  GstIterator* pads = gst_element_iterate_src_pads(media.demuxer);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    LinkStream(media, GST_PAD(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+  return true;
+}
+
+// An error in the media pipeline ends the process: the host's sources fail, and its pipeline ends the media.
+bool Failed(GstBus* bus) {
+  while (GstMessage* message = gst_bus_pop(bus)) {
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) {
+      gst_message_unref(message);
+      continue;
+    }
+    GError* failure = nullptr;
+    gst_message_parse_error(message, &failure, nullptr);
+    vod::diag::Line("media: error from " + std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
+                    (failure ? failure->message : "unknown error"));
+    if (failure) g_error_free(failure);
+    gst_message_unref(message);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const DemultiplexRequest& request) {
+  std::vector<int> host_ends, media_ends;
+  for (std::size_t i = 0; i < request.pads.size(); ++i) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) break;
+    host_ends.push_back(ends[0]);
+    media_ends.push_back(ends[1]);
+  }
+  std::optional<MediaSession> session;
+  if (host_ends.size() == request.pads.size())
+    session = StartMediaSession(MediaRequest::Demultiplex, Encode(request), media_ends, kReadyBound);
+  if (!session) {
+    for (const std::vector<int>& ends : {host_ends, media_ends})
+      for (const int end : ends) ::close(end);
+    return nullptr;
+  }
+  return std::unique_ptr<DemultiplexerSession>(
+      new DemultiplexerSession(*session, std::move(host_ends), std::move(media_ends)));
+}
+
+DemultiplexerSession::~DemultiplexerSession() {
+  EndMediaSession(session_);
+  for (const std::vector<int>& ends : {ends_, far_ends_})
+    for (const int end : ends) ::close(end);
+}
+
+bool DemultiplexerSession::Ended() const {
+  pollfd ended{session_.process, POLLIN, 0};
+  return session_.process >= 0 && ::poll(&ended, 1, 0) > 0;
+}
+
+bool DemultiplexerSession::Follow(GstState state) {
+  const char mark = StateMark(state);
+  return ::send(session_.channel, &mark, 1, MSG_NOSIGNAL) == 1;
+}
+
+std::string ServeDemultiplexer(std::string_view message, int channel) {
+  const std::optional<DemultiplexRequest> request = Decode(message);
+  if (!request) return "";
+  const std::vector<int> ends = control::ReceiveDescriptors(channel, request->pads.size());
+  if (ends.size() != request->pads.size()) return "";
+  MediaPipeline media;
+  if (!Build(media, *request, ends) || !wire::SendFrame(channel, kReady)) return "";
+  GstBus* bus = gst_element_get_bus(media.pipeline);
+  GPollFD bus_poll{};
+  gst_bus_get_pollfd(bus, &bus_poll);
+  while (true) {
+    pollfd watched[2] = {{channel, POLLIN, 0}, {bus_poll.fd, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) continue;
+    if (watched[1].revents && Failed(bus)) break;
+    if (!watched[0].revents) continue;
+    char mark = 0;
+    if (::recv(channel, &mark, 1, 0) != 1) break;
+    if (mark >= StateMark(GST_STATE_NULL) && mark <= StateMark(GST_STATE_PLAYING))
+      gst_element_set_state(media.pipeline, static_cast<GstState>(mark - '0'));
+  }
+  // As every media process does, it leaves GStreamer as it is: the process ends.
+  ::_exit(0);
+}
+
+}  // namespace platform::gst

@@ -1,0 +1,56 @@
+// A file's demultiplexer playing in a media process (media_process.h), so that one that crashes or runs
+// away on a hostile file while it plays ends that file, not the host. The media process runs the file's
+// front and demultiplexer (demultiplexer_front.h) in a pipeline of its own, each stream's pad into an
+// "ipcpipelinesink"; the host's pipeline takes each stream from an "ipcpipelinesrc" in the splitter's
+// bin. Seeks, queries and the streams' events cross between the two by those elements; the host's
+// states are sent on the session's channel, and the media pipeline follows them. When the media process
+// dies, its pipeline's end is the media's (PipelinePlayback asks Ended). The host keeps a copy of each
+// stream's far end for as long as the session lasts, so that a write of its sources after that death
+// meets no closed socket, whose SIGPIPE would end the host.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gst/front_request.h"
+#include "platform/gst/media_process.h"
+
+namespace platform::gst {
+
+struct DemultiplexRequest {
+  FrontRequest front;
+  bool real_media_index = false;  // the front is served with an index of the file's packets (real_media_index.h)
+  std::vector<std::string> pads;  // the demultiplexer's pads to serve, one stream each
+};
+
+class DemultiplexerSession {
+ public:
+  // Nothing when no media process could be started or it could not build the pipeline.
+  static std::unique_ptr<DemultiplexerSession> Start(const DemultiplexRequest& request);
+  ~DemultiplexerSession();
+
+  // The host's end of the stream of `request.pads[place]`, for its "ipcpipelinesrc".
+  int StreamEnd(std::size_t place) const { return ends_[place]; }
+  // The media pipeline goes to `state` too; false when the media process is gone.
+  bool Follow(GstState state);
+  // Whether the media process has ended.
+  bool Ended() const;
+  int Pid() const { return session_.pid; }
+
+ private:
+  DemultiplexerSession(MediaSession session, std::vector<int> ends, std::vector<int> far_ends)
+      : session_(session), ends_(std::move(ends)), far_ends_(std::move(far_ends)) {}
+  MediaSession session_;
+  std::vector<int> ends_;
+  std::vector<int> far_ends_;
+};
+
+// The media process's side: builds the pipeline, answers that it is ready, and follows the host's states
+// until the host closes the channel.
+std::string ServeDemultiplexer(std::string_view request, int channel);
+
+}  // namespace platform::gst
