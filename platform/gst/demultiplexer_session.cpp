@@ -158,6 +158,11 @@ DemultiplexerSession::~DemultiplexerSession() {
     for (const int end : ends) ::close(end);
 }
 
+void DemultiplexerSession::StopReading() {
+  // Only reading: a write after a shut down for writing would raise SIGPIPE.
+  for (const int end : ends_) ::shutdown(end, SHUT_RD);
+}
+
 bool DemultiplexerSession::Ended() const {
   pollfd ended{session_.process, POLLIN, 0};
   return session_.process >= 0 && ::poll(&ended, 1, 0) > 0;

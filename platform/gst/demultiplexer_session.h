@@ -39,6 +39,8 @@ class DemultiplexerSession {
   bool Follow(GstState state);
   // Whether the media process has ended.
   bool Ended() const;
+  // Reading the streams ends: a source's thread blocked on one returns, as from a media process that ended.
+  void StopReading();
   int Pid() const { return session_.pid; }
 
  private:

@@ -114,7 +114,8 @@ class Demultiplexer final : public GstFilter {
   }
   ~Demultiplexer() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
-    // The sources let go of the session's sockets before it closes them.
+    // The sources let go of the session's sockets before it closes them; their readers are woken to end.
+    if (session_) session_->StopReading();
     for (GstElement* source : apart_sources_) g_signal_emit_by_name(source, "disconnect");
   }
 
@@ -140,9 +141,9 @@ class Demultiplexer final : public GstFilter {
     GstFilter::PinConnected(pin);
     if (pin.Direction() != PINDIR_INPUT || !demuxer_ || streams_added_) return;
     const std::string path = UpstreamFile(pin);
-    if (kind_.plays_apart && PlayApart(pin, path)) return;
-    if (kind_.indexes_packets) ServeRealMediaWithIndex(GhostOf(pin), path);
     AddStreamPins(path);
+    if (PlayApart(&pin)) return;
+    if (kind_.indexes_packets) ServeRealMediaWithIndex(GhostOf(pin), path);
   }
 
  private:
@@ -152,47 +153,53 @@ class Demultiplexer final : public GstFilter {
     if (const HRESULT hr = SniffFile(path, subtype); hr != S_OK) return hr;
     if (std::find(kind_.takes.begin(), kind_.takes.end(), subtype) == kind_.takes.end()) return VFW_E_UNKNOWN_FILE_TYPE;
     if (kind_.checks_asf_objects && !(shown_bytes_ = AsfShownBytes(path))) return VFW_E_INVALID_FILE_FORMAT;
+    if (!demuxer_) return E_FAIL;
+    AddStreamPins(path);
+    if (PlayApart(nullptr)) return S_OK;
     GstElement* source = Add("filesrc");
-    if (!source || !demuxer_) return E_FAIL;
+    if (!source) return E_FAIL;
     g_object_set(source, "location", path.c_str(), nullptr);
     const std::optional<Front> front = AddFront(Bin(), demuxer_, {.limited = shown_bytes_.has_value()});
     if (!front || !gst_element_link(source, front->entry)) return E_FAIL;
     limit_ = front->limit;
     if (limit_) SetShownBytes(limit_, *shown_bytes_);
-    AddStreamPins(path);
     return S_OK;
   }
 
-  // The streams come from a media process that runs the front and the demultiplexer; the file's bytes that
-  // reach the input are dropped. False, with nothing changed, when no media process serves it.
-  bool PlayApart(BasePin& input, const std::string& path) {
+  // The streams come from a media process that runs the front and the demultiplexer as the probe found
+  // them; the file's bytes that reach the `input` of a splitter are dropped. False, with nothing changed,
+  // when the kind plays in the host or no media process serves the file: the host's own elements play it.
+  bool PlayApart(BasePin* input) {
+    if (!kind_.plays_apart || !front_ || ghost_of_pad_.empty()) return false;
     GstElementFactory* sources = gst_element_factory_find("ipcpipelinesrc");
     if (!sources) return false;
     gst_object_unref(sources);
-    AddStreamPins(path);
     std::vector<std::string> pads;
     for (const auto& [pad, ghost] : ghost_of_pad_) pads.push_back(pad);
-    DemultiplexRequest request{
-        FrontRequest{path, kind_.factory, {}, shown_bytes_, kind_.pushed}, kind_.indexes_packets, pads};
-    session_ = DemultiplexerSession::Start(request);
+    session_ = DemultiplexerSession::Start({*front_, kind_.indexes_packets, pads});
     if (!session_) {
-      vod::diag::Line("splitter: " + JournalName() + " plays \"" + path + "\" in the host: no media process");
-      if (kind_.indexes_packets) ServeRealMediaWithIndex(GhostOf(input), path);
-      return true;
+      vod::diag::Line("splitter: " + JournalName() + " plays \"" + front_->path + "\" in the host: no media process");
+      return false;
     }
     for (std::size_t place = 0; place < pads.size(); ++place) {
       GstElement* source = Add("ipcpipelinesrc");
       apart_sources_.push_back(source);
       g_object_set(source, "fdin", session_->StreamEnd(place), "fdout", session_->StreamEnd(place), nullptr);
-      GstPad* pad = gst_element_get_static_pad(source, "src");
+      // The media process's one streaming thread waits for each buffer's answer: a stream whose decoder
+      // waits for its picture's time must not hold up the others.
+      GstElement* queue = Add("queue");
+      gst_element_link(source, queue);
+      GstPad* pad = gst_element_get_static_pad(queue, "src");
       gst_ghost_pad_set_target(GST_GHOST_PAD(ghost_of_pad_[pads[place]]), pad);
       gst_object_unref(pad);
     }
-    GstElement* drop = Add("fakesink");
-    g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
-    GstPad* drop_pad = gst_element_get_static_pad(drop, "sink");
-    Retarget(input, drop_pad);
-    gst_object_unref(drop_pad);
+    if (input) {
+      GstElement* drop = Add("fakesink");
+      g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+      GstPad* drop_pad = gst_element_get_static_pad(drop, "sink");
+      Retarget(*input, drop_pad);
+      gst_object_unref(drop_pad);
+    }
     if (Playback()) Playback()->Follow(session_);
     return true;
   }
@@ -220,6 +227,7 @@ class Demultiplexer final : public GstFilter {
       announcement = AnnouncementFor(ScanProgramStream(path, shown ? shown->count : kScanLimitBytes));
       SetAnnouncement(announcer_, announcement);
     }
+    front_ = FrontRequest{path, kind_.factory, announcement, shown, kind_.pushed};
     ProbeResult found = ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames)
@@ -290,6 +298,7 @@ class Demultiplexer final : public GstFilter {
   std::mutex mutex_;
   std::map<std::string, GstPad*> ghost_of_pad_;
   std::map<const BasePin*, std::shared_ptr<GstCaps>> caps_of_pin_;
+  std::optional<FrontRequest> front_;  // what the probe was asked, for the media process that plays
   std::shared_ptr<DemultiplexerSession> session_;
   std::vector<GstElement*> apart_sources_;  // in the bin, taking the session's streams
 };
@@ -361,7 +370,8 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .order = PinOrder::AsFound,
                                              .namer = SplitterPinName,
                                              .counts_frames = true,
-                                             .sole_stream = true});
+                                             .sole_stream = true,
+                                             .plays_apart = true});
 }
 
 // Pushed, the parser stops at the end of the data; pulling, it looks for a chunk in any bytes after it
@@ -379,6 +389,7 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .pushed = true,
            .counts_samples = true,
            .sole_stream = true,
+           .plays_apart = true,
            .fault = WaveFault,
            .faulted_shows_no_streams = true});
 }
