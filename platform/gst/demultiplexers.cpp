@@ -31,6 +31,7 @@
 #include "platform/gst/media_types.h"
 #include "platform/gst/mpeg_audio_frames.h"
 #include "platform/gst/pipeline_playback.h"
+#include "platform/gst/played_elsewhere.h"
 #include "platform/gst/plausible_duration.h"
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
@@ -174,11 +175,14 @@ class Demultiplexer final : public GstFilter {
     GstElementFactory* sources = gst_element_factory_find("ipcpipelinesrc");
     if (!sources) return false;
     gst_object_unref(sources);
+    GstElement* elsewhere = input ? MakePlayedElsewhere() : nullptr;
+    if (input && !elsewhere) return false;
     std::vector<std::string> pads;
     for (const auto& [pad, ghost] : ghost_of_pad_) pads.push_back(pad);
     session_ = DemultiplexerSession::Start({*front_, kind_.indexes_packets, pads});
     if (!session_) {
       vod::diag::Line("splitter: " + JournalName() + " plays \"" + front_->path + "\" in the host: no media process");
+      if (elsewhere) gst_object_unref(gst_object_ref_sink(elsewhere));
       return false;
     }
     for (std::size_t place = 0; place < pads.size(); ++place) {
@@ -194,11 +198,10 @@ class Demultiplexer final : public GstFilter {
       gst_object_unref(pad);
     }
     if (input) {
-      GstElement* drop = Add("fakesink");
-      g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
-      GstPad* drop_pad = gst_element_get_static_pad(drop, "sink");
-      Retarget(*input, drop_pad);
-      gst_object_unref(drop_pad);
+      Adopt(elsewhere);
+      GstPad* pad = gst_element_get_static_pad(elsewhere, "sink");
+      Retarget(*input, pad);
+      gst_object_unref(pad);
     }
     if (Playback()) Playback()->Follow(session_);
     return true;

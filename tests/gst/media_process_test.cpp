@@ -26,6 +26,7 @@
 #include "platform/gst/media_process.h"
 #include "platform/gst/media_sandbox.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/played_elsewhere.h"
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
@@ -173,9 +174,12 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
 }
 
 // A demultiplexer that crashes while the file plays (here: its media process killed) ends that file: the
-// host goes on, the media is finished, and the next file plays.
-TEST_F(MediaProcesses, AMediaProcessKilledWhilePlayingFinishesTheMediaAndTheNextFilePlays) {
-  ASSERT_EQ(Open("halves.rm"), 0);
+// host goes on, the media is finished, and the next file plays. Each kind whose demultiplexer plays in a
+// media process.
+class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<const char*> {};
+
+TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
+  ASSERT_EQ(Open(GetParam()), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.5));
   EXPECT_NEAR(RecentFrequency(), 440, 8.0);
@@ -187,6 +191,63 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhilePlayingFinishesTheMediaAndTheNext
   CloseFileRm();
   NextFilePlays();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKindPlayedApart, KilledWhilePlaying,
+                         testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav"),
+                         [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
+
+// What stands behind the input of a splitter that plays in a media process takes none of the file from the
+// host's source: a source that can be pulled from is never pulled, one that pushes stops at its first buffer.
+struct ElsewhereCase {
+  const char* name;
+  const char* source;
+  int most_buffers;
+};
+
+class PlayedElsewhere : public testing::TestWithParam<ElsewhereCase> {
+ protected:
+  static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+};
+
+TEST_P(PlayedElsewhere, TakesAtMostTheFirstBufferOfTheHostsSource) {
+  const ElsewhereCase& tried = GetParam();
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* source = gst_element_factory_make(tried.source, nullptr);
+  GstElement* elsewhere = platform::gst::MakePlayedElsewhere();
+  ASSERT_TRUE(source && elsewhere);
+  if (std::string_view(tried.source) == "filesrc")
+    g_object_set(source, "location", Media("long_tone.wav").c_str(), nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), source, elsewhere, nullptr);
+  ASSERT_TRUE(gst_element_link(source, elsewhere));
+  std::atomic<int> buffers{0};
+  GstPad* given = gst_element_get_static_pad(source, "src");
+  gst_pad_add_probe(
+      given, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_PUSH | GST_PAD_PROBE_TYPE_PULL),
+      [](GstPad*, GstPadProbeInfo*, gpointer count) {
+        ++*static_cast<std::atomic<int>*>(count);
+        return GST_PAD_PROBE_OK;
+      },
+      &buffers, nullptr);
+  gst_object_unref(given);
+  ASSERT_NE(gst_element_set_state(pipeline, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+  std::this_thread::sleep_for(300ms);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+  EXPECT_EQ(error, nullptr) << "the source failed";
+  if (error) gst_message_unref(error);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  EXPECT_LE(buffers.load(), tried.most_buffers);
+}
+
+const ElsewhereCase kElsewhereCases[] = {
+    {"pulled", "filesrc", 0},
+    {"pushed", "fakesrc", 1},  // it pushes without end otherwise
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, PlayedElsewhere, testing::ValuesIn(kElsewhereCases),
+                         [](const testing::TestParamInfo<ElsewhereCase>& info) { return info.param.name; });
 
 struct Overrun {
   const char* fault;
