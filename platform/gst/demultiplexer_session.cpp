@@ -9,6 +9,7 @@
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/demultiplexer_front.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/media_control.h"
 #include "platform/gst/real_media_index.h"
 #include "platform/gst/wire.h"
@@ -93,7 +94,7 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   if (request.real_media_index) ServeRealMediaWithIndex(input, request.front.path);
   media.pads = request.pads;
   for (const int end : ends) {
-    GstElement* sink = gst_element_factory_make("ipcpipelinesink", nullptr);
+    GstElement* sink = gst_element_factory_make(kStreamToHost, nullptr);
     if (!sink) return false;
     g_object_set(sink, "fdin", end, "fdout", end, nullptr);
     // Beside the demultiplexer, whose pads link only within their bin.
@@ -132,7 +133,8 @@ bool Failed(GstBus* bus) {
 
 }  // namespace
 
-std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const DemultiplexRequest& request) {
+std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const DemultiplexRequest& request,
+                                                                  std::optional<MediaSession> kept) {
   std::vector<int> host_ends, media_ends;
   for (std::size_t i = 0; i < request.pads.size(); ++i) {
     int ends[2];
@@ -141,8 +143,13 @@ std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const Demultip
     media_ends.push_back(ends[1]);
   }
   std::optional<MediaSession> session;
-  if (host_ends.size() == request.pads.size())
+  if (host_ends.size() != request.pads.size()) {
+    if (kept) EndMediaSession(*kept);
+  } else if (kept) {
+    session = ContinueMediaSession(*kept, MediaRequest::Demultiplex, Encode(request), media_ends, kReadyBound);
+  } else {
     session = StartMediaSession(MediaRequest::Demultiplex, Encode(request), media_ends, kReadyBound);
+  }
   if (!session) {
     for (const std::vector<int>& ends : {host_ends, media_ends})
       for (const int end : ends) ::close(end);
@@ -172,6 +179,8 @@ bool DemultiplexerSession::Follow(GstState state) {
   const char mark = StateMark(state);
   return ::send(session_.channel, &mark, 1, MSG_NOSIGNAL) == 1;
 }
+
+void PrepareDemultiplexerSessions() { MakeOnce({kStreamToHost}); }
 
 std::string ServeDemultiplexer(std::string_view message, int channel) {
   const std::optional<DemultiplexRequest> request = Decode(message);

@@ -12,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@
 
 namespace platform::gst {
 
+// Each stream's two ends: in the host's pipeline, and in the media process's.
+inline constexpr const char* kStreamFromMediaProcess = "ipcpipelinesrc";
+inline constexpr const char* kStreamToHost = "ipcpipelinesink";
+
 struct DemultiplexRequest {
   FrontRequest front;
   bool real_media_index = false;  // the front is served with an index of the file's packets (real_media_index.h)
@@ -29,8 +34,11 @@ struct DemultiplexRequest {
 
 class DemultiplexerSession {
  public:
-  // Nothing when no media process could be started or it could not build the pipeline.
-  static std::unique_ptr<DemultiplexerSession> Start(const DemultiplexRequest& request);
+  // Nothing when no media process could be started or it could not build the pipeline. The process that
+  // probed the file, `kept` (ProbeStreams), plays it when there is one: it has the demultiplexer's plugin
+  // loaded and its threads made.
+  static std::unique_ptr<DemultiplexerSession> Start(const DemultiplexRequest& request,
+                                                     std::optional<MediaSession> kept = std::nullopt);
   ~DemultiplexerSession();
 
   // The host's end of the stream of `request.pads[place]`, for its "ipcpipelinesrc".
@@ -51,6 +59,8 @@ class DemultiplexerSession {
   std::vector<int> far_ends_;
 };
 
+// Loads what a media process's pipeline is made of beyond a probe's, in the helper before it forks.
+void PrepareDemultiplexerSessions();
 // The media process's side: builds the pipeline, answers that it is ready, and follows the host's states
 // until the host closes the channel.
 std::string ServeDemultiplexer(std::string_view request, int channel);

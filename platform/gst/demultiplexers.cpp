@@ -44,6 +44,12 @@ namespace platform::gst {
 
 namespace {
 
+bool Installed(const char* factory) {
+  GstElementFactory* found = gst_element_factory_find(factory);
+  if (found) gst_object_unref(found);
+  return found != nullptr;
+}
+
 // The order in which a demultiplexer lists its streams' pins.
 enum class PinOrder {
   AsFound,                   // as the file presents them
@@ -115,6 +121,7 @@ class Demultiplexer final : public GstFilter {
   }
   ~Demultiplexer() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
+    if (prober_) EndMediaSession(*prober_);
     // The sources let go of the session's sockets before it closes them; their readers are woken to end.
     if (session_) session_->StopReading();
     for (GstElement* source : apart_sources_) g_signal_emit_by_name(source, "disconnect");
@@ -171,22 +178,23 @@ class Demultiplexer final : public GstFilter {
   // them; the file's bytes that reach the `input` of a splitter are dropped. False, with nothing changed,
   // when the kind plays in the host or no media process serves the file: the host's own elements play it.
   bool PlayApart(BasePin* input) {
-    if (!kind_.plays_apart || !front_ || ghost_of_pad_.empty()) return false;
-    GstElementFactory* sources = gst_element_factory_find("ipcpipelinesrc");
-    if (!sources) return false;
-    gst_object_unref(sources);
-    GstElement* elsewhere = input ? MakePlayedElsewhere() : nullptr;
-    if (input && !elsewhere) return false;
+    std::optional<MediaSession> prober = std::exchange(prober_, std::nullopt);
+    const bool apart = kind_.plays_apart && front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
+    GstElement* elsewhere = apart && input ? MakePlayedElsewhere() : nullptr;
+    if (!apart || (input && !elsewhere)) {
+      if (prober) EndMediaSession(*prober);
+      return false;
+    }
     std::vector<std::string> pads;
     for (const auto& [pad, ghost] : ghost_of_pad_) pads.push_back(pad);
-    session_ = DemultiplexerSession::Start({*front_, kind_.indexes_packets, pads});
+    session_ = DemultiplexerSession::Start({*front_, kind_.indexes_packets, pads}, prober);
     if (!session_) {
       vod::diag::Line("splitter: " + JournalName() + " plays \"" + front_->path + "\" in the host: no media process");
       if (elsewhere) gst_object_unref(gst_object_ref_sink(elsewhere));
       return false;
     }
     for (std::size_t place = 0; place < pads.size(); ++place) {
-      GstElement* source = Add("ipcpipelinesrc");
+      GstElement* source = Add(kStreamFromMediaProcess);
       apart_sources_.push_back(source);
       g_object_set(source, "fdin", session_->StreamEnd(place), "fdout", session_->StreamEnd(place), nullptr);
       // The media process's one streaming thread waits for each buffer's answer: a stream whose decoder
@@ -231,7 +239,8 @@ class Demultiplexer final : public GstFilter {
       SetAnnouncement(announcer_, announcement);
     }
     front_ = FrontRequest{path, kind_.factory, announcement, shown, kind_.pushed};
-    ProbeResult found = ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed);
+    ProbeResult found =
+        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, kind_.plays_apart ? &prober_ : nullptr);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames)
       if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(MpegAudioFileDuration(path), path))
@@ -302,6 +311,7 @@ class Demultiplexer final : public GstFilter {
   std::map<std::string, GstPad*> ghost_of_pad_;
   std::map<const BasePin*, std::shared_ptr<GstCaps>> caps_of_pin_;
   std::optional<FrontRequest> front_;  // what the probe was asked, for the media process that plays
+  std::optional<MediaSession> prober_;  // the media process that probed the file, kept to play it
   std::shared_ptr<DemultiplexerSession> session_;
   std::vector<GstElement*> apart_sources_;  // in the bin, taking the session's streams
 };

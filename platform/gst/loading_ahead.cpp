@@ -13,6 +13,7 @@
 #include "platform/gst/audio_output.h"
 #include "platform/gst/codecs.h"
 #include "platform/gst/demultiplexer_elements.h"
+#include "platform/gst/demultiplexer_session.h"
 #include "platform/gst/video_output.h"
 
 namespace platform::gst {
@@ -21,7 +22,7 @@ namespace {
 
 std::vector<const char*> ElementsOfTheGraphs() {
   // The file source's plugin brings the core elements (queues, tees, selectors, caps filters) with it.
-  std::vector<const char*> elements = {"filesrc"};
+  std::vector<const char*> elements = {"filesrc", kStreamFromMediaProcess};
   elements.insert(elements.end(), std::begin(demultiplexers::kAll), std::end(demultiplexers::kAll));
   for (const std::vector<const char*>& more : {AudioOutputElements(), VideoOutputElements(), InstalledCodecElements()})
     elements.insert(elements.end(), more.begin(), more.end());

@@ -91,7 +91,14 @@ void Misbehave(const std::string& fault) {
     missing += (missing.empty() ? "" : "; ") + cpu;
   if (!missing.empty()) vod::diag::Line("media: the sandbox lacks " + missing);
   Misbehave(envelope->fault);
-  const bool sent = wire::SendFrame(channel, handler(envelope->request, channel));
+  bool sent = wire::SendFrame(channel, handler(envelope->request, channel));
+  // The one further request: its kind's handler, under the bounds set for the first.
+  if (sent && envelope->stays && wire::ReceiveFrame(channel, message, kRequestLimit) == wire::Received::Frame) {
+    const std::optional<MediaEnvelope> next = Unseal(message);
+    MediaHandler next_handler = next ? handler_for(next->kind) : nullptr;
+    if (!next_handler) ::_exit(2);
+    sent = wire::SendFrame(channel, next_handler(next->request, channel));
+  }
   // Nothing of GStreamer's is torn down: the process ends, and the kernel takes everything back at once.
   ::_exit(sent ? 0 : 3);
 }
@@ -197,6 +204,7 @@ std::string Seal(const MediaEnvelope& envelope) {
   writer.Bytes(envelope.fault);
   writer.Number(envelope.cpu_seconds);
   writer.Bytes(envelope.request);
+  writer.Number(envelope.stays);
   return writer.Message();
 }
 
@@ -206,9 +214,10 @@ std::optional<MediaEnvelope> Unseal(std::string_view message) {
   std::optional<std::string> log_target = reader.Bytes(), fault = reader.Bytes();
   const std::optional<std::uint64_t> cpu_seconds = reader.Number();
   std::optional<std::string> request = reader.Bytes();
+  const std::optional<std::uint64_t> stays = reader.Number();
   if (!reader.Done()) return std::nullopt;
   return MediaEnvelope{static_cast<MediaRequest>(*kind), std::move(*log_target), std::move(*fault),
-                       static_cast<unsigned>(*cpu_seconds), std::move(*request)};
+                       static_cast<unsigned>(*cpu_seconds), std::move(*request), *stays != 0};
 }
 
 int RunMediaHelper(int argc, char** argv, MediaReadiness readiness, MediaHandler (*handler_for)(MediaRequest)) {

@@ -18,6 +18,9 @@ struct MediaEnvelope {
   std::string fault;       // VODENGINE_MEDIA_FAULT
   unsigned cpu_seconds = 1;
   std::string request;
+  // After its answer the process waits on the same channel for one more request (a probe whose file the
+  // same process then plays), until the host closes the channel.
+  bool stays = false;
 };
 std::string Seal(const MediaEnvelope& envelope);
 std::optional<MediaEnvelope> Unseal(std::string_view message);

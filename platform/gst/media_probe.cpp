@@ -138,10 +138,11 @@ std::optional<ProbeResult> DecodeResult(std::string_view message) {
 
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
                          const std::vector<std::uint8_t>& announcement, const std::optional<ShownBytes>& shown,
-                         bool pushed) {
+                         bool pushed, std::optional<MediaSession>* kept) {
   const std::chrono::milliseconds bound = ProbeWallBound();
-  const MediaAnswer answer = RunInMediaProcess(
-      MediaRequest::Probe, EncodeProbe(FrontRequest{path, demuxer_factory, announcement, shown, pushed}), bound);
+  MediaAnswer answer = RunInMediaProcess(
+      MediaRequest::Probe, EncodeProbe(FrontRequest{path, demuxer_factory, announcement, shown, pushed}), bound,
+      kept != nullptr);
   switch (answer.outcome) {
     case MediaAnswer::Outcome::NoProcess:
       return ProbeStreamsHere(path, demuxer_factory, announcement, shown, pushed);
@@ -154,6 +155,10 @@ ProbeResult ProbeStreams(const std::string& path, const char* demuxer_factory,
   }
   std::optional<ProbeResult> result = DecodeResult(answer.answer);
   if (!result) vod::diag::Line("probe: the media process's answer for \"" + path + "\" does not read back");
+  if (answer.kept) {
+    if (result && !result->streams.empty()) *kept = answer.kept;
+    else EndMediaSession(*answer.kept);
+  }
   return result ? std::move(*result) : ProbeResult{};
 }
 

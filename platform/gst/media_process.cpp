@@ -32,6 +32,9 @@ constexpr const char* kHelperName = "vodengine-media";
 constexpr std::size_t kAnswerLimit = 16 * 1024 * 1024;
 // How long the helper gets to end once its socket closed, before it is killed.
 constexpr int kHelperEndMs = 2000;
+// A demultiplexer that plays a film for hours uses minutes of processor time; one that spins on a damaged
+// file is still stopped, if late.
+constexpr unsigned kSessionCpuSeconds = 6 * 3600;
 // How long a helper just started gets to initialise GStreamer before its first media process. Not the
 // file's doing, so not charged to the request's bound.
 constexpr std::chrono::seconds kHelperStartBound{5};
@@ -192,7 +195,8 @@ void StopMediaHelper() {
 
 int MediaHelperId() { return TheHelper().pid; }
 
-MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound) {
+MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound,
+                              bool stays) {
   if (!StartMediaHelper()) return {MediaAnswer::Outcome::NoProcess, ""};
   const bool helper_ready = TheHelper().ready;
   auto started_at = std::chrono::steady_clock::now();
@@ -202,7 +206,8 @@ MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::
   if (!helper_ready) started_at = std::chrono::steady_clock::now();
   const wire::Deadline deadline = started_at + bound;
   MediaAnswer result{MediaAnswer::Outcome::Failed, ""};
-  const MediaEnvelope envelope{kind, LogTarget(), Fault(), CpuSecondsFor(bound), std::string(request)};
+  const MediaEnvelope envelope{
+      kind, LogTarget(), Fault(), stays ? kSessionCpuSeconds : CpuSecondsFor(bound), std::string(request), stays};
   const wire::Received received =
       wire::SendFrame(process->channel, Seal(envelope))
           ? wire::ReceiveFrame(process->channel, result.answer, kAnswerLimit, deadline)
@@ -220,6 +225,10 @@ MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::
                                        .count()) +
                     " ms");
   }
+  if (stays && received == wire::Received::Frame) {
+    result.kept = MediaSession{process->pid, process->channel, process->process};
+    return result;
+  }
   ::close(process->channel);
   ::close(process->process);
   return result;
@@ -229,29 +238,29 @@ MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::
 
 namespace platform::gst {
 
-namespace {
-
-// A demultiplexer that plays a film for hours uses minutes of processor time; one that spins on a damaged
-// file is still stopped, if late.
-constexpr unsigned kSessionCpuSeconds = 6 * 3600;
-
-}  // namespace
-
 std::optional<MediaSession> StartMediaSession(MediaRequest kind, std::string_view request,
                                               const std::vector<int>& passed, std::chrono::milliseconds bound) {
   if (!StartMediaHelper()) return std::nullopt;
   const auto started_at = std::chrono::steady_clock::now();
   std::optional<control::Started> process = StartMediaProcess(bound);
   if (!process) return std::nullopt;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);
+  return ContinueMediaSession({process->pid, process->channel, process->process}, kind, request, passed,
+                              std::max(bound - spent, std::chrono::milliseconds(0)));
+}
+
+std::optional<MediaSession> ContinueMediaSession(MediaSession session, MediaRequest kind, std::string_view request,
+                                                 const std::vector<int>& passed, std::chrono::milliseconds bound) {
   const MediaEnvelope envelope{kind, LogTarget(), Fault(), kSessionCpuSeconds, std::string(request)};
   std::string ready;
-  const bool answered = wire::SendFrame(process->channel, Seal(envelope)) &&
-                        control::SendDescriptors(process->channel, passed) &&
-                        wire::ReceiveFrame(process->channel, ready, kAnswerLimit, started_at + bound) ==
-                            wire::Received::Frame;
-  MediaSession session{process->pid, process->channel, process->process};
+  // A handler that could not start answers nothing.
+  const bool answered = wire::SendFrame(session.channel, Seal(envelope)) &&
+                        control::SendDescriptors(session.channel, passed) &&
+                        wire::ReceiveFrame(session.channel, ready, kAnswerLimit,
+                                           std::chrono::steady_clock::now() + bound) == wire::Received::Frame &&
+                        !ready.empty();
   if (!answered) {
-    vod::diag::Line("media: process " + std::to_string(process->pid) + " did not become ready");
+    vod::diag::Line("media: process " + std::to_string(session.pid) + " did not become ready");
     EndMediaSession(session);
     return std::nullopt;
   }

@@ -53,6 +53,13 @@ void StopMediaHelper();
 // The helper's process id, or 0 when none runs.
 int MediaHelperId();
 
+// A media process that goes on serving after its first answer, on its channel, until the host closes it.
+struct MediaSession {
+  int pid = 0;
+  int channel = -1;  // the host's end
+  int process = -1;  // its pidfd: readable once it ended
+};
+
 struct MediaAnswer {
   enum class Outcome {
     Answered,
@@ -61,22 +68,22 @@ struct MediaAnswer {
   };
   Outcome outcome;
   std::string answer;
+  std::optional<MediaSession> kept;  // the process, waiting for one more request, when it was asked to stay
 };
 
-// Runs `request` in a media process of its own within `bound` of wall time.
-MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound);
+// Runs `request` in a media process of its own within `bound` of wall time. A process that `stays` waits,
+// once it answered, for one more request (ContinueMediaSession), with the processor time of a session.
+MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::chrono::milliseconds bound,
+                              bool stays = false);
 
-// A media process that goes on serving after its first answer, on its channel, until the host closes it.
-struct MediaSession {
-  int pid = 0;
-  int channel = -1;  // the host's end
-  int process = -1;  // its pidfd: readable once it ended
-};
 // Starts `request` in a media process of its own, hands it `passed` (the descriptors stay the caller's to
 // close) and waits within `bound` for its first answer, which says it is ready. Nothing when no process
 // could be started or it did not answer in time (it is killed then).
 std::optional<MediaSession> StartMediaSession(MediaRequest kind, std::string_view request,
                                               const std::vector<int>& passed, std::chrono::milliseconds bound);
+// The same in a process kept from its first request (MediaAnswer::kept), which the session takes over.
+std::optional<MediaSession> ContinueMediaSession(MediaSession process, MediaRequest kind, std::string_view request,
+                                                 const std::vector<int>& passed, std::chrono::milliseconds bound);
 // Closes the channel, which ends the process, kills it should it linger, and closes the pidfd.
 void EndMediaSession(MediaSession& session);
 

@@ -15,6 +15,7 @@
 #include "platform/com/types.h"
 #include "platform/graph/media_type.h"
 #include "platform/gst/byte_limit.h"
+#include "platform/gst/media_process.h"
 
 namespace platform::gst {
 
@@ -39,9 +40,11 @@ struct ProbeResult {
 // An error or the end of the stream ends the probe at once with what was found by then.
 // The probe runs in a media process (media_process.h): a demultiplexer that crashes, runs away or overruns
 // the probe's wall bound on the file finds nothing. Where no helper runs, it runs here.
+// With `kept`, a media process that found streams is kept there, waiting to play the file (media_process.h).
 ProbeResult ProbeStreams(const std::string& path, const char* demuxer,
                          const std::vector<std::uint8_t>& announcement = {},
-                         const std::optional<ShownBytes>& shown = std::nullopt, bool pushed = false);
+                         const std::optional<ShownBytes>& shown = std::nullopt, bool pushed = false,
+                         std::optional<MediaSession>* kept = nullptr);
 // The same probe, in the calling process.
 ProbeResult ProbeStreamsHere(const std::string& path, const char* demuxer,
                              const std::vector<std::uint8_t>& announcement = {},

@@ -19,6 +19,9 @@ platform::gst::MediaHandler HandlerFor(platform::gst::MediaRequest kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return platform::gst::RunMediaHelper(argc, argv, {platform::gst::PrepareProbes, platform::gst::RehearseProbe},
-                                       HandlerFor);
+  const auto prepare = [] {
+    platform::gst::PrepareProbes();
+    platform::gst::PrepareDemultiplexerSessions();
+  };
+  return platform::gst::RunMediaHelper(argc, argv, {prepare, platform::gst::RehearseProbe}, HandlerFor);
 }
