@@ -54,7 +54,7 @@ struct MediaPipeline {
   GstElement* pipeline = nullptr;
   GstElement* demuxer = nullptr;
   std::vector<std::string> pads;
-  std::vector<GstElement*> sinks;
+  std::vector<GstElement*> sinks;  // where each pad's stream goes
 };
 
 void LinkStream(MediaPipeline& media, GstPad* pad) {
@@ -94,12 +94,16 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   if (request.real_media_index) ServeRealMediaWithIndex(input, request.front.path);
   media.pads = request.pads;
   for (const int end : ends) {
+    // Each stream waits for the host's answer to every buffer on a thread of its own, so that the
+    // demultiplexer goes on with the others meanwhile.
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
     GstElement* sink = gst_element_factory_make(kStreamToHost, nullptr);
-    if (!sink) return false;
+    if (!queue || !sink) return false;
     g_object_set(sink, "fdin", end, "fdout", end, nullptr);
     // Beside the demultiplexer, whose pads link only within their bin.
-    gst_bin_add(GST_BIN(splitter), sink);
-    media.sinks.push_back(sink);
+    gst_bin_add_many(GST_BIN(splitter), queue, sink, nullptr);
+    if (!gst_element_link(queue, sink)) return false;
+    media.sinks.push_back(queue);
   }
   g_signal_connect(media.demuxer, "pad-added", G_CALLBACK(OnPadAdded), &media);
   GstIterator* pads = gst_element_iterate_src_pads(media.demuxer);

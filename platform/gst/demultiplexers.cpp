@@ -127,6 +127,14 @@ class Demultiplexer final : public GstFilter {
     for (GstElement* source : apart_sources_) g_signal_emit_by_name(source, "disconnect");
   }
 
+  // A source may load its file before it joins the graph: its media process follows the graph's pipeline
+  // from when it joins.
+  STDMETHOD(JoinFilterGraph)(IFilterGraph* graph, LPCWSTR name) override {
+    const HRESULT hr = GstFilter::JoinFilterGraph(graph, name);
+    if (SUCCEEDED(hr) && session_ && Playback()) Playback()->Follow(session_);
+    return hr;
+  }
+
   const GstCaps* StreamCaps(const BasePin& output) const override {
     const auto found = caps_of_pin_.find(&output);
     return found == caps_of_pin_.end() ? nullptr : found->second.get();
@@ -415,7 +423,8 @@ HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
            .input_name = L"Input",
            .takes = {subtypes::kAvi},
            .order = PinOrder::VideoFirst,
-           .namer = DivxPinName});
+           .namer = DivxPinName,
+           .plays_apart = true});
 }
 
 HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
@@ -450,7 +459,8 @@ HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
                                              .input_name = nullptr,
                                              .takes = {subtypes::kMatroska},
                                              .order = PinOrder::VideoFirst,
-                                             .namer = MatroskaPinName});
+                                             .namer = MatroskaPinName,
+                                             .plays_apart = true});
 }
 
 }  // namespace platform::gst
