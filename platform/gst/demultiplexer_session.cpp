@@ -1,9 +1,12 @@
 #include "platform/gst/demultiplexer_session.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <optional>
 
 #include "os/diagnostics.h"
@@ -164,14 +167,35 @@ std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const Demultip
 }
 
 DemultiplexerSession::~DemultiplexerSession() {
+  if (watch_.joinable()) {
+    const std::uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) < 0) vod::diag::Line("media: the session's watch could not be woken");
+    watch_.join();
+  }
+  if (wake_ >= 0) ::close(wake_);
   EndMediaSession(session_);
   for (const std::vector<int>& ends : {ends_, far_ends_})
     for (const int end : ends) ::close(end);
 }
 
-void DemultiplexerSession::StopReading() {
-  // Only reading: a write after a shut down for writing would raise SIGPIPE.
+void DemultiplexerSession::Watch(std::vector<GstElement*> sources) {
+  sources_ = std::move(sources);
+  wake_ = ::eventfd(0, EFD_CLOEXEC);
+  if (wake_ < 0) return;
+  watch_ = std::thread([this] {
+    pollfd watched[2] = {{session_.process, POLLIN, 0}, {wake_, POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (watched[0].revents && !watched[1].revents) Disconnect();
+  });
+}
+
+void DemultiplexerSession::Disconnect() {
+  if (disconnected_.exchange(true)) return;
+  // A source's reader blocked on its stream returns first; only reading is shut, as a write after a shut
+  // down for writing would raise SIGPIPE.
   for (const int end : ends_) ::shutdown(end, SHUT_RD);
+  for (GstElement* source : sources_) g_signal_emit_by_name(source, "disconnect");
 }
 
 bool DemultiplexerSession::Ended() const {

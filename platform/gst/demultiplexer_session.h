@@ -4,17 +4,21 @@
 // "ipcpipelinesink"; the host's pipeline takes each stream from an "ipcpipelinesrc" in the splitter's
 // bin. Seeks, queries and the streams' events cross between the two by those elements; the host's
 // states are sent on the session's channel, and the media pipeline follows them. When the media process
-// dies, its pipeline's end is the media's (PipelinePlayback asks Ended). The host keeps a copy of each
-// stream's far end for as long as the session lasts, so that a write of its sources after that death
-// meets no closed socket, whose SIGPIPE would end the host.
+// dies, its pipeline's end is the media's (PipelinePlayback asks Ended), and a thread of the session's
+// disconnects the host's sources at once, so that whatever waits in them for the media process's answer
+// (a seek, a query) is given up instead of waiting for ever. The host keeps a copy of each stream's far
+// end for as long as the session lasts, so that a write of its sources before then meets no closed
+// socket, whose SIGPIPE would end the host.
 #pragma once
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/gst/front_request.h"
@@ -47,8 +51,12 @@ class DemultiplexerSession {
   bool Follow(GstState state);
   // Whether the media process has ended.
   bool Ended() const;
-  // Reading the streams ends: a source's thread blocked on one returns, as from a media process that ended.
-  void StopReading();
+  // The host's sources of the streams, to be disconnected when the media process ends; they stay the
+  // caller's, and must outlive the session or be disconnected first (Disconnect).
+  void Watch(std::vector<GstElement*> sources);
+  // The sources stop reading the streams and let go of their sockets, and whatever waits in them for an
+  // answer is given up; once, whoever asks first (the watch, or the owner before it lets the sources go).
+  void Disconnect();
   int Pid() const { return session_.pid; }
 
  private:
@@ -57,6 +65,10 @@ class DemultiplexerSession {
   MediaSession session_;
   std::vector<int> ends_;
   std::vector<int> far_ends_;
+  std::vector<GstElement*> sources_;
+  std::atomic<bool> disconnected_{false};
+  int wake_ = -1;  // an eventfd that ends the watch
+  std::thread watch_;
 };
 
 // Loads what a media process's pipeline is made of beyond a probe's, in the helper before it forks.

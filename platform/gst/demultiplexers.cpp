@@ -122,9 +122,8 @@ class Demultiplexer final : public GstFilter {
   ~Demultiplexer() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
     if (prober_) EndMediaSession(*prober_);
-    // The sources let go of the session's sockets before it closes them; their readers are woken to end.
-    if (session_) session_->StopReading();
-    for (GstElement* source : apart_sources_) g_signal_emit_by_name(source, "disconnect");
+    // The sources let go of the session's sockets before it closes them.
+    if (session_) session_->Disconnect();
   }
 
   // A source may load its file before it joins the graph: its media process follows the graph's pipeline
@@ -201,9 +200,10 @@ class Demultiplexer final : public GstFilter {
       if (elsewhere) gst_object_unref(gst_object_ref_sink(elsewhere));
       return false;
     }
+    std::vector<GstElement*> sources;
     for (std::size_t place = 0; place < pads.size(); ++place) {
       GstElement* source = Add(kStreamFromMediaProcess);
-      apart_sources_.push_back(source);
+      sources.push_back(source);
       g_object_set(source, "fdin", session_->StreamEnd(place), "fdout", session_->StreamEnd(place), nullptr);
       // The media process's one streaming thread waits for each buffer's answer: a stream whose decoder
       // waits for its picture's time must not hold up the others.
@@ -213,6 +213,7 @@ class Demultiplexer final : public GstFilter {
       gst_ghost_pad_set_target(GST_GHOST_PAD(ghost_of_pad_[pads[place]]), pad);
       gst_object_unref(pad);
     }
+    session_->Watch(std::move(sources));
     if (input) {
       Adopt(elsewhere);
       GstPad* pad = gst_element_get_static_pad(elsewhere, "sink");
@@ -321,7 +322,6 @@ class Demultiplexer final : public GstFilter {
   std::optional<FrontRequest> front_;  // what the probe was asked, for the media process that plays
   std::optional<MediaSession> prober_;  // the media process that probed the file, kept to play it
   std::shared_ptr<DemultiplexerSession> session_;
-  std::vector<GstElement*> apart_sources_;  // in the bin, taking the session's streams
 };
 
 std::wstring Number(std::size_t n) { return std::to_wstring(n); }

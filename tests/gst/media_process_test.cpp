@@ -186,6 +186,10 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   const std::optional<pid_t> media = MediaProcessOf(::getpid());
   ASSERT_TRUE(media) << "no media process plays the file";
   ASSERT_EQ(::kill(*media, SIGKILL), 0);
+  // A seek asks the media process, which cannot answer any more: the host must not wait for it.
+  const auto asked = Clock::now();
+  SetPositionRm(4000);
+  EXPECT_LT(Clock::now() - asked, kExportBound);
   // The file lasts 8 s, and it is 0.5 s in: only the kill can finish it this soon.
   EXPECT_TRUE(PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, 2000)) << GetMediaStateRm();
   CloseFileRm();
