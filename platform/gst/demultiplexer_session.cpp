@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "os/diagnostics.h"
@@ -57,16 +58,14 @@ struct MediaPipeline {
   GstElement* pipeline = nullptr;
   GstElement* demuxer = nullptr;
   std::vector<std::string> pads;
-  std::vector<GstElement*> sinks;  // where each pad's stream goes
+  std::vector<GstPad*> sinks;  // where each pad's stream goes
 };
 
 void LinkStream(MediaPipeline& media, GstPad* pad) {
   gchar* name = gst_pad_get_name(pad);
   for (std::size_t place = 0; place < media.pads.size(); ++place) {
     if (media.pads[place] != name) continue;
-    GstPad* sink = gst_element_get_static_pad(media.sinks[place], "sink");
-    gst_pad_link(pad, sink);
-    gst_object_unref(sink);
+    gst_pad_link(pad, media.sinks[place]);
   }
   g_free(name);
 }
@@ -96,17 +95,30 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   if (!gst_element_link(source, splitter)) return false;
   if (request.real_media_index) ServeRealMediaWithIndex(input, request.front.path);
   media.pads = request.pads;
+  // Each stream waits for the host's answer to every buffer on a thread of its own, so that the
+  // demultiplexer goes on with the others meanwhile; a stream that no pin takes in the host is held back
+  // as the demultiplexer's own unlinked pads would be, not taken for an error.
+  GstElement* queues = gst_element_factory_make("multiqueue", nullptr);
+  if (!queues) return false;
+  gst_bin_add(GST_BIN(splitter), queues);
   for (const int end : ends) {
-    // Each stream waits for the host's answer to every buffer on a thread of its own, so that the
-    // demultiplexer goes on with the others meanwhile.
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
     GstElement* sink = gst_element_factory_make(kStreamToHost, nullptr);
-    if (!queue || !sink) return false;
+    if (!sink) return false;
     g_object_set(sink, "fdin", end, "fdout", end, nullptr);
     // Beside the demultiplexer, whose pads link only within their bin.
-    gst_bin_add_many(GST_BIN(splitter), queue, sink, nullptr);
-    if (!gst_element_link(queue, sink)) return false;
-    media.sinks.push_back(queue);
+    gst_bin_add(GST_BIN(splitter), sink);
+    GstPad* queue_in = gst_element_request_pad_simple(queues, "sink_%u");
+    gchar* in_name = gst_pad_get_name(queue_in);
+    // The queue's output of the same number.
+    const std::string out_name = std::string("src_") + (in_name + std::strlen("sink_"));
+    g_free(in_name);
+    GstPad* queue_out = gst_element_get_static_pad(queues, out_name.c_str());
+    GstPad* sink_in = gst_element_get_static_pad(sink, "sink");
+    const bool linked = queue_out && gst_pad_link(queue_out, sink_in) == GST_PAD_LINK_OK;
+    if (queue_out) gst_object_unref(queue_out);
+    gst_object_unref(sink_in);
+    if (!linked) return false;
+    media.sinks.push_back(queue_in);
   }
   g_signal_connect(media.demuxer, "pad-added", G_CALLBACK(OnPadAdded), &media);
   GstIterator* pads = gst_element_iterate_src_pads(media.demuxer);

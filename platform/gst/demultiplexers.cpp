@@ -449,7 +449,8 @@ HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
            .takes = {subtypes::kAsf},
            .order = PinOrder::AudioFirst,
            .namer = AsfPinName,
-           .checks_asf_objects = true});
+           .checks_asf_objects = true,
+           .plays_apart = true});
 }
 
 HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {

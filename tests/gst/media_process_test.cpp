@@ -197,7 +197,7 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKindPlayedApart, KilledWhilePlaying,
-                         testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav", "halves.avi", "halves.mkv"),
+                         testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav", "halves.avi", "halves.mkv", "halves.wmv"),
                          [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
 
 // What stands behind the input of a splitter that plays in a media process takes none of the file from the
