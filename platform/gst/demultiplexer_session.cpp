@@ -14,6 +14,7 @@
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/element_chain.h"
+#include "platform/gst/error_text.h"
 #include "platform/gst/media_control.h"
 #include "platform/gst/real_media_index.h"
 #include "platform/gst/wire.h"
@@ -24,7 +25,6 @@ namespace {
 
 // Building the pipeline is the front's elements and a few sockets: well within an open's second.
 constexpr std::chrono::milliseconds kReadyBound{500};
-constexpr std::size_t kRequestLimit = 1024 * 1024;
 constexpr char kReady[] = "ready";
 
 std::string Encode(const DemultiplexRequest& request) {
@@ -139,11 +139,7 @@ bool Failed(GstBus* bus) {
       gst_message_unref(message);
       continue;
     }
-    GError* failure = nullptr;
-    gst_message_parse_error(message, &failure, nullptr);
-    vod::diag::Line("media: error from " + std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
-                    (failure ? failure->message : "unknown error"));
-    if (failure) g_error_free(failure);
+    vod::diag::Line("media: " + ErrorText(message));
     gst_message_unref(message);
     return true;
   }
@@ -179,11 +175,7 @@ std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const Demultip
 }
 
 DemultiplexerSession::~DemultiplexerSession() {
-  if (watch_.joinable()) {
-    const std::uint64_t one = 1;
-    if (::write(wake_, &one, sizeof one) < 0) vod::diag::Line("media: the session's watch could not be woken");
-    watch_.join();
-  }
+  EndWatch();
   if (wake_ >= 0) ::close(wake_);
   EndMediaSession(session_);
   for (const std::vector<int>& ends : {ends_, far_ends_})
@@ -198,11 +190,24 @@ void DemultiplexerSession::Watch(std::vector<GstElement*> sources) {
     pollfd watched[2] = {{session_.process, POLLIN, 0}, {wake_, POLLIN, 0}};
     while (::poll(watched, 2, -1) < 0 && errno == EINTR) {
     }
-    if (watched[0].revents && !watched[1].revents) Disconnect();
+    if (watched[0].revents && !watched[1].revents) DisconnectSources();
   });
 }
 
-void DemultiplexerSession::Disconnect() {
+void DemultiplexerSession::EndWatch() {
+  if (!watch_.joinable()) return;
+  const std::uint64_t one = 1;
+  if (::write(wake_, &one, sizeof one) < 0) vod::diag::Line("media: the session's watch could not be woken");
+  watch_.join();
+}
+
+void DemultiplexerSession::Release() {
+  // The watch may be disconnecting the sources: it finishes before they are let go of.
+  EndWatch();
+  DisconnectSources();
+}
+
+void DemultiplexerSession::DisconnectSources() {
   if (disconnected_.exchange(true)) return;
   // A source's reader blocked on its stream returns first; only reading is shut, as a write after a shut
   // down for writing would raise SIGPIPE.

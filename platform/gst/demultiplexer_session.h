@@ -52,14 +52,17 @@ class DemultiplexerSession {
   // Whether the media process has ended.
   bool Ended() const;
   // The host's sources of the streams, to be disconnected when the media process ends; they stay the
-  // caller's, and must outlive the session or be disconnected first (Disconnect).
+  // caller's, who releases them (Release) before they go.
   void Watch(std::vector<GstElement*> sources);
-  // The sources stop reading the streams and let go of their sockets, and whatever waits in them for an
-  // answer is given up; once, whoever asks first (the watch, or the owner before it lets the sources go).
-  void Disconnect();
+  // The watch ends, and the sources are disconnected unless it did that already: they let go of the
+  // session's sockets, and whatever waited in them for an answer is given up.
+  void Release();
   int Pid() const { return session_.pid; }
 
  private:
+  void EndWatch();
+  void DisconnectSources();  // once, by the watch or by Release
+
   DemultiplexerSession(MediaSession session, std::vector<int> ends, std::vector<int> far_ends)
       : session_(session), ends_(std::move(ends)), far_ends_(std::move(far_ends)) {}
   MediaSession session_;

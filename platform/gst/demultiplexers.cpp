@@ -123,7 +123,7 @@ class Demultiplexer final : public GstFilter {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
     if (prober_) EndMediaSession(*prober_);
     // The sources let go of the session's sockets before it closes them.
-    if (session_) session_->Disconnect();
+    if (session_) session_->Release();
   }
 
   // A source may load its file before it joins the graph: its media process follows the graph's pipeline

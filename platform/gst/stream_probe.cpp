@@ -12,6 +12,7 @@
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/demultiplexer_front.h"
+#include "platform/gst/error_text.h"
 #include "platform/gst/media_types.h"
 #include "platform/gst/plausible_duration.h"
 
@@ -105,13 +106,7 @@ bool Await(GstBus* bus, std::string_view wanted, bool& ended) {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
     const bool application = type == GST_MESSAGE_APPLICATION &&
                              gst_structure_has_name(gst_message_get_structure(message), std::string(wanted).c_str());
-    if (type == GST_MESSAGE_ERROR) {
-      GError* failure = nullptr;
-      gst_message_parse_error(message, &failure, nullptr);
-      vod::diag::Line("probe: error from " + std::string(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))) + ": " +
-                      (failure ? failure->message : "unknown error"));
-      if (failure) g_error_free(failure);
-    }
+    if (type == GST_MESSAGE_ERROR) vod::diag::Line("probe: " + ErrorText(message));
     gst_message_unref(message);
     if (type == GST_MESSAGE_ERROR) return false;
     if (type == GST_MESSAGE_EOS) {
