@@ -65,7 +65,9 @@ void LinkStream(MediaPipeline& media, GstPad* pad) {
   gchar* name = gst_pad_get_name(pad);
   for (std::size_t place = 0; place < media.pads.size(); ++place) {
     if (media.pads[place] != name) continue;
-    gst_pad_link(pad, media.sinks[place]);
+    // Linked as the host links a pad behind its pin, without asking the far side for its caps, which it
+    // may not tell while the pad appears: the stream's caps event settles them.
+    gst_pad_link_full(pad, media.sinks[place], GST_PAD_LINK_CHECK_NOTHING);
   }
   g_free(name);
 }

@@ -1,7 +1,9 @@
 // The demultiplexers, parsers and the sources that are their own demultiplexer: their output pins
 // appear when their input is connected (or, for a source, when it loads the file), one per stream that
-// probing the file finds, each typed by its stream. While playing, each stream's pad of the GStreamer
-// demultiplexer is put behind the ghost pad of its pin as it appears.
+// probing the file finds, each typed by its stream. The media process that probed the file then plays it
+// with its own front and demultiplexer (demultiplexer_session.h), each stream coming to the ghost pad of
+// its pin over a socket. Where no media process serves, the host's own demultiplexer plays: each of its
+// stream's pads is put behind the ghost pad of its pin as it appears.
 //
 //   MainConceptDemux   "Input" <- program streams; "Video", "Audio 1", "Audio 2 (AC3)", "Audio 3 (PCM)",
 //                      "Audio 4 (DTS)"..: every audio stream, MPEG audio and private stream 1 alike
@@ -85,7 +87,6 @@ struct Kind {
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
   bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
-  bool plays_apart = false;           // its demultiplexer plays in a media process (demultiplexer_session.h)
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.
@@ -183,10 +184,10 @@ class Demultiplexer final : public GstFilter {
 
   // The streams come from a media process that runs the front and the demultiplexer as the probe found
   // them; the file's bytes that reach the `input` of a splitter are dropped. False, with nothing changed,
-  // when the kind plays in the host or no media process serves the file: the host's own elements play it.
+  // when no media process serves the file: the host's own elements play it.
   bool PlayApart(BasePin* input) {
     std::optional<MediaSession> prober = std::exchange(prober_, std::nullopt);
-    const bool apart = kind_.plays_apart && front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
+    const bool apart = front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
     GstElement* elsewhere = apart && input ? MakePlayedElsewhere() : nullptr;
     if (!apart || (input && !elsewhere)) {
       if (prober) EndMediaSession(*prober);
@@ -249,7 +250,7 @@ class Demultiplexer final : public GstFilter {
     }
     front_ = FrontRequest{path, kind_.factory, announcement, shown, kind_.pushed};
     ProbeResult found =
-        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, kind_.plays_apart ? &prober_ : nullptr);
+        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, &prober_);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames)
       if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(MpegAudioFileDuration(path), path))
@@ -391,8 +392,7 @@ HRESULT CreateMpeg1Splitter(const CLSID& clsid, REFIID riid, void** object) {
                                              .order = PinOrder::AsFound,
                                              .namer = SplitterPinName,
                                              .counts_frames = true,
-                                             .sole_stream = true,
-                                             .plays_apart = true});
+                                             .sole_stream = true});
 }
 
 // Pushed, the parser stops at the end of the data; pulling, it looks for a chunk in any bytes after it
@@ -410,7 +410,6 @@ HRESULT CreateWaveParser(const CLSID& clsid, REFIID riid, void** object) {
            .pushed = true,
            .counts_samples = true,
            .sole_stream = true,
-           .plays_apart = true,
            .fault = WaveFault,
            .faulted_shows_no_streams = true});
 }
@@ -423,8 +422,7 @@ HRESULT CreateDivxSplitter(const CLSID& clsid, REFIID riid, void** object) {
            .input_name = L"Input",
            .takes = {subtypes::kAvi},
            .order = PinOrder::VideoFirst,
-           .namer = DivxPinName,
-           .plays_apart = true});
+           .namer = DivxPinName});
 }
 
 HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) {
@@ -436,7 +434,6 @@ HRESULT CreateRealMediaSplitter(const CLSID& clsid, REFIID riid, void** object) 
                                              .order = PinOrder::AsFound,
                                              .namer = RealMediaPinName,
                                              .indexes_packets = true,
-                                             .plays_apart = true,
                                              .fault = RealMediaFault});
 }
 
@@ -449,8 +446,7 @@ HRESULT CreateAsfReader(const CLSID& clsid, REFIID riid, void** object) {
            .takes = {subtypes::kAsf},
            .order = PinOrder::AudioFirst,
            .namer = AsfPinName,
-           .checks_asf_objects = true,
-           .plays_apart = true});
+           .checks_asf_objects = true});
 }
 
 HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
@@ -460,8 +456,7 @@ HRESULT CreateMatroskaSource(const CLSID& clsid, REFIID riid, void** object) {
                                              .input_name = nullptr,
                                              .takes = {subtypes::kMatroska},
                                              .order = PinOrder::VideoFirst,
-                                             .namer = MatroskaPinName,
-                                             .plays_apart = true});
+                                             .namer = MatroskaPinName});
 }
 
 }  // namespace platform::gst

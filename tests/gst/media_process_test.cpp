@@ -174,8 +174,7 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
 }
 
 // A demultiplexer that crashes while the file plays (here: its media process killed) ends that file: the
-// host goes on, the media is finished, and the next file plays. Each kind whose demultiplexer plays in a
-// media process.
+// host goes on, the media is finished, and the next file plays. Each kind of splitter.
 class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<const char*> {};
 
 TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
@@ -196,8 +195,9 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   NextFilePlays();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKindPlayedApart, KilledWhilePlaying,
-                         testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav", "halves.avi", "halves.mkv", "halves.wmv"),
+INSTANTIATE_TEST_SUITE_P(EachSplitter, KilledWhilePlaying,
+                         testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav", "halves.avi", "halves.mkv",
+                                         "halves.wmv", "halves.vob", "halves.mp2"),
                          [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
 
 // What stands behind the input of a splitter that plays in a media process takes none of the file from the
