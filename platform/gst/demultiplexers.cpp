@@ -2,8 +2,8 @@
 // appear when their input is connected (or, for a source, when it loads the file), one per stream that
 // probing the file finds, each typed by its stream. The media process that probed the file then plays it
 // with its own front and demultiplexer (demultiplexer_session.h), each stream coming to the ghost pad of
-// its pin over a socket. Where no media process serves, the host's own demultiplexer plays: each of its
-// stream's pads is put behind the ghost pad of its pin as it appears.
+// its pin over a socket. Where no media process serves, and for program streams, the host's own
+// demultiplexer plays: each of its stream's pads is put behind the ghost pad of its pin as it appears.
 //
 //   MainConceptDemux   "Input" <- program streams; "Video", "Audio 1", "Audio 2 (AC3)", "Audio 3 (PCM)",
 //                      "Audio 4 (DTS)"..: every audio stream, MPEG audio and private stream 1 alike
@@ -87,6 +87,7 @@ struct Kind {
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
   bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
+  bool plays_in_host = false;         // its demultiplexer plays in the host even where a media process could
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.
@@ -187,7 +188,7 @@ class Demultiplexer final : public GstFilter {
   // when no media process serves the file: the host's own elements play it.
   bool PlayApart(BasePin* input) {
     std::optional<MediaSession> prober = std::exchange(prober_, std::nullopt);
-    const bool apart = front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
+    const bool apart = !kind_.plays_in_host && front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
     GstElement* elsewhere = apart && input ? MakePlayedElsewhere() : nullptr;
     if (!apart || (input && !elsewhere)) {
       if (prober) EndMediaSession(*prober);
@@ -250,7 +251,7 @@ class Demultiplexer final : public GstFilter {
     }
     front_ = FrontRequest{path, kind_.factory, announcement, shown, kind_.pushed};
     ProbeResult found =
-        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, &prober_);
+        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, kind_.plays_in_host ? nullptr : &prober_);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames)
       if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(MpegAudioFileDuration(path), path))
@@ -379,7 +380,10 @@ HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object)
                                              .order = PinOrder::VideoFirstByStreamNumber,
                                              .namer = ProgramStreamPinName,
                                              .measures_stamps = true,
-                                             .announces_streams = true});
+                                             .announces_streams = true,
+                                             // Played apart, a switch to another of its tracks was
+                                             // heard after 0.4 to 3.5 s, not 20 ms.
+                                             .plays_in_host = true});
 }
 
 // The parser finds the frames behind any tag in front of them.
