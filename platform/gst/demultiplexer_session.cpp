@@ -26,6 +26,7 @@ namespace {
 // Building the pipeline is the front's elements and a few sockets: well within an open's second.
 constexpr std::chrono::milliseconds kReadyBound{500};
 constexpr char kReady[] = "ready";
+constexpr guint64 kStreamAhead = 100 * GST_MSECOND;
 
 std::string Encode(const DemultiplexRequest& request) {
   wire::Writer writer;
@@ -102,6 +103,10 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   // as the demultiplexer's own unlinked pads would be, not taken for an error.
   GstElement* queues = gst_element_factory_make("multiqueue", nullptr);
   if (!queues) return false;
+  // Bounded by time alone, and short: the demultiplexer then runs ahead of the sound by what the heard
+  // stream holds in the host, as it does there, and a track switched to finds its frames still held by
+  // its gate. Bounded by buffers, the queue grows a stream that the others wait for without end.
+  g_object_set(queues, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kStreamAhead, nullptr);
   gst_bin_add(GST_BIN(splitter), queues);
   for (const int end : ends) {
     GstElement* sink = gst_element_factory_make(kStreamToHost, nullptr);

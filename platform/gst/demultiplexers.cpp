@@ -2,8 +2,8 @@
 // appear when their input is connected (or, for a source, when it loads the file), one per stream that
 // probing the file finds, each typed by its stream. The media process that probed the file then plays it
 // with its own front and demultiplexer (demultiplexer_session.h), each stream coming to the ghost pad of
-// its pin over a socket. Where no media process serves, and for program streams, the host's own
-// demultiplexer plays: each of its stream's pads is put behind the ghost pad of its pin as it appears.
+// its pin over a socket. Where no media process serves, the host's own demultiplexer plays: each of its
+// stream's pads is put behind the ghost pad of its pin as it appears.
 //
 //   MainConceptDemux   "Input" <- program streams; "Video", "Audio 1", "Audio 2 (AC3)", "Audio 3 (PCM)",
 //                      "Audio 4 (DTS)"..: every audio stream, MPEG audio and private stream 1 alike
@@ -87,7 +87,6 @@ struct Kind {
   bool checks_asf_objects = false;    // ASF: refused when its header does not hold together, or shown
                                       // without an index that cannot be sound
   bool sole_stream = false;           // a parser with one stream, on a streaming thread that serves it alone
-  bool plays_in_host = false;         // its demultiplexer plays in the host even where a media process could
   // What is wrong with a file the demultiplexer must not be given (it crashes, stalls or runs away on it);
   // nothing when the file is fit for it. Such a file is refused at the connection, or taken and shown
   // without streams when `faulted_shows_no_streams`.
@@ -188,7 +187,7 @@ class Demultiplexer final : public GstFilter {
   // when no media process serves the file: the host's own elements play it.
   bool PlayApart(BasePin* input) {
     std::optional<MediaSession> prober = std::exchange(prober_, std::nullopt);
-    const bool apart = !kind_.plays_in_host && front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
+    const bool apart = front_ && !ghost_of_pad_.empty() && Installed(kStreamFromMediaProcess);
     GstElement* elsewhere = apart && input ? MakePlayedElsewhere() : nullptr;
     if (!apart || (input && !elsewhere)) {
       if (prober) EndMediaSession(*prober);
@@ -207,11 +206,7 @@ class Demultiplexer final : public GstFilter {
       GstElement* source = Add(kStreamFromMediaProcess);
       sources.push_back(source);
       g_object_set(source, "fdin", session_->StreamEnd(place), "fdout", session_->StreamEnd(place), nullptr);
-      // The media process's one streaming thread waits for each buffer's answer: a stream whose decoder
-      // waits for its picture's time must not hold up the others.
-      GstElement* queue = Add("queue");
-      gst_element_link(source, queue);
-      GstPad* pad = gst_element_get_static_pad(queue, "src");
+      GstPad* pad = gst_element_get_static_pad(source, "src");
       gst_ghost_pad_set_target(GST_GHOST_PAD(ghost_of_pad_[pads[place]]), pad);
       gst_object_unref(pad);
     }
@@ -251,7 +246,7 @@ class Demultiplexer final : public GstFilter {
     }
     front_ = FrontRequest{path, kind_.factory, announcement, shown, kind_.pushed};
     ProbeResult found =
-        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, kind_.plays_in_host ? nullptr : &prober_);
+        ProbeStreams(path, kind_.factory, announcement, shown, kind_.pushed, &prober_);
     if (length) found.duration = length->duration;
     if (kind_.counts_frames)
       if (std::optional<REFERENCE_TIME> counted = PlausibleDuration(MpegAudioFileDuration(path), path))
@@ -380,10 +375,7 @@ HRESULT CreateProgramStreamDemux(const CLSID& clsid, REFIID riid, void** object)
                                              .order = PinOrder::VideoFirstByStreamNumber,
                                              .namer = ProgramStreamPinName,
                                              .measures_stamps = true,
-                                             .announces_streams = true,
-                                             // Played apart, a switch to another of its tracks was
-                                             // heard after 0.4 to 3.5 s, not 20 ms.
-                                             .plays_in_host = true});
+                                             .announces_streams = true});
 }
 
 // The parser finds the frames behind any tag in front of them.

@@ -174,7 +174,7 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
 }
 
 // A demultiplexer that crashes while the file plays (here: its media process killed) ends that file: the
-// host goes on, the media is finished, and the next file plays. Each kind of splitter that plays apart.
+// host goes on, the media is finished, and the next file plays. Each kind of splitter.
 class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<const char*> {};
 
 TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
@@ -195,9 +195,9 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   NextFilePlays();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSplitterApart, KilledWhilePlaying,
+INSTANTIATE_TEST_SUITE_P(EachSplitter, KilledWhilePlaying,
                          testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav", "halves.avi", "halves.mkv",
-                                         "halves.wmv", "halves.mp2"),
+                                         "halves.wmv", "halves.mp2", "halves.vob"),
                          [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
 
 // What stands behind the input of a splitter that plays in a media process takes none of the file from the
