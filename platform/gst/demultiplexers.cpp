@@ -107,10 +107,9 @@ class Demultiplexer final : public GstFilter {
     std::vector<MediaType> accepted;
     for (const GUID& subtype : kind_.takes) accepted.push_back(StreamType(subtype));
     // The demultiplexer sees the media without a tail that holds none.
-    const std::optional<Front> front =
-        demuxer_ ? AddFront(Bin(), demuxer_,
-                            {.limited = kind_.measures_stamps, .pushed = kind_.pushed, .announced = kind_.announces_streams})
-                 : std::nullopt;
+    const FrontNeeds needs{
+        .limited = kind_.measures_stamps, .pushed = kind_.pushed, .announced = kind_.announces_streams};
+    const std::optional<Front> front = demuxer_ ? AddFront(Bin(), demuxer_, needs) : std::nullopt;
     GstElement* entry = front ? front->entry : nullptr;
     if (front) {
       limit_ = front->limit;

@@ -13,9 +13,9 @@
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
-#include "platform/gst/front_request.h"
 #include "platform/gst/demultiplexer_elements.h"
 #include "platform/gst/element_chain.h"
+#include "platform/gst/front_request.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/wav_writer.h"
@@ -66,7 +66,6 @@ std::optional<FrontRequest> ReadFrontRequest(wire::Reader& reader) {
                       std::vector<std::uint8_t>(announcement->begin(), announcement->end()),
                       *limited ? std::optional<ShownBytes>(std::move(shown)) : std::nullopt, *pushed != 0};
 }
-
 
 namespace {
 

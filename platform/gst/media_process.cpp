@@ -234,17 +234,14 @@ MediaAnswer RunInMediaProcess(MediaRequest kind, std::string_view request, std::
   return result;
 }
 
-}  // namespace platform::gst
-
-namespace platform::gst {
-
 std::optional<MediaSession> StartMediaSession(MediaRequest kind, std::string_view request,
                                               const std::vector<int>& passed, std::chrono::milliseconds bound) {
   if (!StartMediaHelper()) return std::nullopt;
   const auto started_at = std::chrono::steady_clock::now();
   std::optional<control::Started> process = StartMediaProcess(bound);
   if (!process) return std::nullopt;
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at);
   return ContinueMediaSession({process->pid, process->channel, process->process}, kind, request, passed,
                               std::max(bound - spent, std::chrono::milliseconds(0)));
 }

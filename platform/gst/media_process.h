@@ -68,7 +68,7 @@ struct MediaAnswer {
   };
   Outcome outcome;
   std::string answer;
-  std::optional<MediaSession> kept;  // the process, waiting for one more request, when it was asked to stay
+  std::optional<MediaSession> kept = std::nullopt;  // the process, waiting for one more request, when asked to stay
 };
 
 // Runs `request` in a media process of its own within `bound` of wall time. A process that `stays` waits,
