@@ -4,24 +4,10 @@
 #include <string_view>
 
 #include "os/diagnostics.h"
+#include "platform/graph/filter_graph_inspect.h"
 #include "platform/gst/decoder_refusals.h"
 
 namespace platform::gst {
-
-namespace {
-
-// What the decoder of a stream alone on its thread hands on at a time, rather than each frame (24 to
-// 26 ms of MPEG audio): every piece costs each element after it a pass and the sink a wake-up. Nothing
-// else has to keep pace with it; a volume change is heard a piece later at most.
-constexpr gint64 kSoundPieceNs = 100 * GST_MSECOND;
-
-void HandOnInPieces(const std::vector<GstElement*>& chain) {
-  for (GstElement* element : chain)
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "min-latency"))
-      g_object_set(element, "min-latency", kSoundPieceNs, nullptr);
-}
-
-}  // namespace
 
 CodecFilter::CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs,
                          std::vector<GUID> takes)
@@ -81,33 +67,50 @@ std::string CodecFilter::Refusal(const Codec* codec, const MediaType& type, cons
   return stream + ": its decoding element does not take these caps";
 }
 
-bool CodecFilter::UpstreamHasOwnThread(const BasePin& input) {
-  IPin* peer = nullptr;
-  if (const_cast<BasePin&>(input).ConnectedTo(&peer) != S_OK || !peer) return false;
-  const Ref<IPin> held = Ref<IPin>::Adopt(peer);
-  const GstFilter* upstream = GstFilterOf(peer);
-  const BasePin* output = BasePinOf(peer);
-  return upstream && output && upstream->SoleStreamOnOwnThread(*output);
-}
-
 void CodecFilter::PinConnected(BasePin& pin) {
   GstFilter::PinConnected(pin);
   if (pin.Direction() != PINDIR_INPUT) return;
-  const Codec* codec = CodecFor(pin.ConnectionType().sub);
-  std::vector<const char*> factories = codec ? InstalledChain(*codec) : std::vector<const char*>{};
-  const bool own_thread = UpstreamHasOwnThread(pin);
-  // The chain's queue gives the decoding a thread of its own; a stream that has one to itself needs no
-  // other, and each buffer handed from thread to thread wakes both.
-  if (own_thread && !factories.empty() && std::string_view(factories.front()) == "queue")
-    factories.erase(factories.begin());
-  chain_ = factories.empty() ? std::vector<GstElement*>{} : AddChain(factories);
+  connected_ = CodecFor(pin.ConnectionType().sub);
+  placed_ = false;
+}
+
+HRESULT CodecFilter::Pause() {
+  if (!placed_ && connected_) Place();
+  return GstFilter::Pause();
+}
+
+BasePin* CodecFilter::Input() const {
+  for (std::size_t i = 0; i < PinCount(); ++i)
+    if (PinAt(i)->Direction() == PINDIR_INPUT) return PinAt(i);
+  return nullptr;
+}
+
+void CodecFilter::Place() {
+  placed_ = true;
+  BasePin* input = Input();
+  BasePin* output = PinNamed(out_name_);
+  const Ref<IPin> upstream_pin = input ? PeerOf(input) : Ref<IPin>{};
+  if (!output || !upstream_pin) return;
+  GstFilter* upstream = GstFilterOf(upstream_pin.Get());
+  const BasePin* upstream_output = BasePinOf(upstream_pin.Get());
+  const bool own_thread = upstream && upstream_output && upstream->SoleStreamOnOwnThread(*upstream_output);
+  const DecodingPlace place{.threaded = own_thread, .in_pieces = own_thread};
+  // Decoded where it is demultiplexed, unless a gate downstream keeps the stream from its decoder here;
+  // the chain there is the one that would be made here, its queue and all.
+  const Ref<IPin> downstream_pin = PeerOf(output);
+  const GstFilter* downstream = downstream_pin ? GstFilterOf(downstream_pin.Get()) : nullptr;
+  const StreamDecoding decoding{.video = &codecs_ == &VideoCodecs(),
+                                .codec = static_cast<std::size_t>(connected_ - codecs_.data()),
+                                .place = place};
+  const bool apart = upstream && upstream_output && !(downstream && downstream->GatesDecoders()) &&
+                     upstream->DecodesApart(*upstream_output, decoding);
+  // Handed on decoded, on the thread its stream comes in on.
+  chain_ = apart ? AddChain({"identity"}) : AddDecodingChain(Bin(), *connected_, place);
   if (chain_.empty()) return;
-  ConfigureChain(*codec, chain_);
-  if (own_thread) HandOnInPieces(chain_);
   GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
   GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
-  Retarget(pin, sink);
-  Retarget(*PinNamed(out_name_), src);
+  Retarget(*input, sink);
+  Retarget(*output, src);
   gst_object_unref(sink);
   gst_object_unref(src);
 }
@@ -115,6 +118,8 @@ void CodecFilter::PinConnected(BasePin& pin) {
 void CodecFilter::PinDisconnected(BasePin& pin) {
   GstFilter::PinDisconnected(pin);
   if (pin.Direction() != PINDIR_INPUT) return;
+  connected_ = nullptr;
+  placed_ = false;
   Retarget(pin, nullptr);
   Retarget(*PinNamed(out_name_), nullptr);
   for (GstElement* element : chain_) Discard(element);

@@ -1,7 +1,10 @@
 // A decoder of the GStreamer installation: compressed media on its input, decoded on its output. Each
 // class takes its own codecs and refuses the others at connection, as the vendors' decoders do; the chain
-// of elements inside is made when the input connects, for the codec it is offered, and goes again when
-// the input disconnects (intelligent Connect tries decoders out and takes them away again).
+// of elements inside is made when the graph first pauses, for the codec the input was offered, and goes
+// again when the input disconnects (intelligent Connect tries decoders out and takes them away again).
+// A stream whose demultiplexer plays in a media process is decoded there, with it: a decoder that a
+// hostile stream makes crash then ends that file, not the host. The filter's own bin then only hands the
+// decoded stream on.
 #pragma once
 
 #include <string>
@@ -18,6 +21,8 @@ class CodecFilter : public GstFilter {
   // `codecs` are all the installation knows of the kind; `takes` the subtypes this class decodes.
   CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs, std::vector<GUID> takes);
 
+  STDMETHOD(Pause)() override;
+
  protected:
   // The pins: the input lists what of `takes` this machine decodes, wrapped in `kind`; the output offers
   // `offered`.
@@ -31,9 +36,10 @@ class CodecFilter : public GstFilter {
   void PinDisconnected(BasePin& pin) override;
 
  private:
+  // Makes the chain that decodes the connected input: in the host, or where its stream is demultiplexed.
+  void Place();
+  BasePin* Input() const;
   const Codec* CodecFor(const GUID& subtype) const;
-  // Whether the stream on `input` comes on a streaming thread that serves it alone.
-  static bool UpstreamHasOwnThread(const BasePin& input);
   // What was refused, for the host to tell its user.
   DecoderRefusal Refused(const Codec* codec, const MediaType& type, const GstCaps* caps) const;
   // Why a stream is refused, for the diagnostic channel.
@@ -42,6 +48,8 @@ class CodecFilter : public GstFilter {
   const std::vector<Codec>& codecs_;
   std::vector<GUID> takes_;
   std::wstring out_name_;
+  const Codec* connected_ = nullptr;  // the codec of the connected input
+  bool placed_ = false;
   std::vector<GstElement*> chain_;
 };
 

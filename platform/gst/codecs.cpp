@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/gst/element_chain.h"
 #include "platform/gst/media_types.h"
 
 namespace platform::gst {
@@ -16,6 +17,11 @@ Chain Sound(Chain chain) {
   chain.insert(chain.end(), {"audioconvert", "audioresample"});
   return chain;
 }
+
+// What the decoder of a stream alone on its thread hands on at a time, rather than each frame (24 to
+// 26 ms of MPEG audio): every piece costs each element after it a pass and the sink a wake-up. Nothing
+// else has to keep pace with it; a volume change is heard a piece later at most.
+constexpr gint64 kSoundPieceNs = 100 * GST_MSECOND;
 
 bool Installed(const char* factory) {
   GstElementFactory* found = gst_element_factory_find(factory);
@@ -152,6 +158,26 @@ bool Decodes(const Codec& codec, const GstCaps* caps) {
     return takes;
   }
   return true;
+}
+
+std::vector<GstElement*> AddDecodingChain(GstElement* bin, const Codec& codec, DecodingPlace place) {
+  std::vector<const char*> factories = InstalledChain(codec);
+  // The chain's queue gives the decoding a thread of its own; a stream that has one to itself needs no
+  // other, and each buffer handed from thread to thread wakes both.
+  if (place.threaded && !factories.empty() && std::string_view(factories.front()) == "queue")
+    factories.erase(factories.begin());
+  std::vector<GstElement*> chain = factories.empty() ? std::vector<GstElement*>{} : AddChainTo(bin, factories);
+  ConfigureChain(codec, chain);
+  if (place.in_pieces)
+    for (GstElement* element : chain)
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "min-latency"))
+        g_object_set(element, "min-latency", kSoundPieceNs, nullptr);
+  return chain;
+}
+
+const Codec* CodecOf(const StreamDecoding& decoding) {
+  const std::vector<Codec>& codecs = decoding.video ? VideoCodecs() : AudioCodecs();
+  return decoding.codec < codecs.size() ? &codecs[decoding.codec] : nullptr;
 }
 
 }  // namespace platform::gst

@@ -5,6 +5,7 @@
 
 #include <gst/gst.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -38,5 +39,25 @@ void ConfigureChain(const Codec& codec, const std::vector<GstElement*>& chain);
 // Whether this machine decodes the stream: a chain is installed and its decoding element takes `caps`
 // (nullptr: caps not known, the chain alone decides).
 bool Decodes(const Codec& codec, const GstCaps* caps);
+
+// Where the chain of a codec decodes: `threaded` when its stream comes on a thread that serves it alone,
+// so that the chain's own queue is left out; `in_pieces` when nothing else has to keep pace with the
+// stream, so that decoded sound is handed on in pieces rather than frame by frame.
+struct DecodingPlace {
+  bool threaded = false;
+  bool in_pieces = false;
+};
+// The installed chain of `codec`, made into `bin`, linked and set up; empty when none is installed.
+std::vector<GstElement*> AddDecodingChain(GstElement* bin, const Codec& codec, DecodingPlace place);
+
+// A stream's decoding as a decoder hands it to the media process that demultiplexes the stream: the codec
+// by its place in its kind's table.
+struct StreamDecoding {
+  bool video = false;
+  std::size_t codec = 0;
+  DecodingPlace place;
+};
+// The codec a decoding names; nullptr when it names none.
+const Codec* CodecOf(const StreamDecoding& decoding);
 
 }  // namespace platform::gst

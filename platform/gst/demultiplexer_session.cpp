@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "os/diagnostics.h"
 #include "platform/gst/announcing_source.h"
@@ -27,6 +29,11 @@ namespace {
 constexpr std::chrono::milliseconds kReadyBound{500};
 constexpr char kReady[] = "ready";
 constexpr guint64 kStreamAhead = 100 * GST_MSECOND;
+// A buffer crosses to the host without its metas: decoded media crosses in the layout its caps alone
+// tell, one block of interleaved samples or of pictures at their default strides.
+constexpr const char* kDecodedCrossing = "audio/x-raw, layout=(string)interleaved; video/x-raw";
+// The decodings are a few numbers a stream.
+constexpr std::size_t kDecodingsLimit = 64 * 1024;
 
 std::string Encode(const DemultiplexRequest& request) {
   wire::Writer writer;
@@ -52,15 +59,58 @@ std::optional<DemultiplexRequest> Decode(std::string_view message) {
   return request;
 }
 
+// What each pad's stream is decoded by, if anything: a line per pad.
+std::string EncodeDecodings(const std::vector<std::optional<StreamDecoding>>& decodings) {
+  wire::Writer writer;
+  writer.Number(decodings.size());
+  for (const std::optional<StreamDecoding>& decoding : decodings) {
+    writer.Number(decoding.has_value());
+    if (!decoding) continue;
+    writer.Number(decoding->video);
+    writer.Number(decoding->codec);
+    writer.Number(decoding->place.threaded);
+    writer.Number(decoding->place.in_pieces);
+  }
+  return writer.Message();
+}
+
+std::optional<std::vector<std::optional<StreamDecoding>>> ReadDecodings(std::string_view message,
+                                                                           std::size_t pads) {
+  wire::Reader reader(message);
+  const std::optional<std::uint64_t> count = reader.Number();
+  if (!count || *count != pads) return std::nullopt;
+  std::vector<std::optional<StreamDecoding>> decodings(pads);
+  for (std::optional<StreamDecoding>& decoding : decodings) {
+    const std::optional<std::uint64_t> has = reader.Number();
+    if (!has) return std::nullopt;
+    if (!*has) continue;
+    const std::optional<std::uint64_t> video = reader.Number(), codec = reader.Number(), threaded = reader.Number(),
+                                       in_pieces = reader.Number();
+    if (!in_pieces) return std::nullopt;
+    decoding = StreamDecoding{*video != 0, *codec, {.threaded = *threaded != 0, .in_pieces = *in_pieces != 0}};
+  }
+  if (!reader.Done()) return std::nullopt;
+  return decodings;
+}
+
 char StateMark(GstState state) { return static_cast<char>('0' + state); }
 
 // The media process's pipeline: the file, the splitter's bin as the host would make it, one sink per pad.
 struct MediaPipeline {
   GstElement* pipeline = nullptr;
+  GstElement* splitter = nullptr;
   GstElement* demuxer = nullptr;
   std::vector<std::string> pads;
-  std::vector<GstPad*> sinks;  // where each pad's stream goes
+  std::vector<GstPad*> sinks;          // where each pad's stream goes
+  std::vector<GstElement*> to_host;  // each pad's last element
 };
+
+// A decoder asks downstream how to lay out what it makes; the host's answer (a video meta for strides of
+// its own) would not cross with the buffers, so it is not asked.
+GstPadProbeReturn NoAllocationAnswer(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+  return GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
 
 void LinkStream(MediaPipeline& media, GstPad* pad) {
   gchar* name = gst_pad_get_name(pad);
@@ -78,7 +128,7 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer media) { LinkStream(*static_c
 bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::vector<int>& ends) {
   media.pipeline = gst_pipeline_new("media");
   GstElement* source = gst_element_factory_make("filesrc", nullptr);
-  GstElement* splitter = gst_bin_new("splitter");
+  GstElement* splitter = media.splitter = gst_bin_new("splitter");
   media.demuxer = gst_element_factory_make(request.front.demuxer.c_str(), nullptr);
   if (!source || !media.demuxer) return false;
   g_object_set(source, "location", request.front.path.c_str(), nullptr);
@@ -121,11 +171,13 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
     g_free(in_name);
     GstPad* queue_out = gst_element_get_static_pad(queues, out_name.c_str());
     GstPad* sink_in = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, NoAllocationAnswer, nullptr, nullptr);
     const bool linked = queue_out && gst_pad_link(queue_out, sink_in) == GST_PAD_LINK_OK;
     if (queue_out) gst_object_unref(queue_out);
     gst_object_unref(sink_in);
     if (!linked) return false;
     media.sinks.push_back(queue_in);
+    media.to_host.push_back(sink);
   }
   g_signal_connect(media.demuxer, "pad-added", G_CALLBACK(OnPadAdded), &media);
   GstIterator* pads = gst_element_iterate_src_pads(media.demuxer);
@@ -136,6 +188,44 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   }
   g_value_unset(&item);
   gst_iterator_free(pads);
+  return true;
+}
+
+// Each stream the host's decoders handed over is decoded on its way from its queue to the host.
+bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDecoding>>& decodings) {
+  for (std::size_t place = 0; place < decodings.size(); ++place) {
+    if (!decodings[place]) continue;
+    const Codec* codec = CodecOf(*decodings[place]);
+    if (!codec) return false;
+    GstPad* to_host = gst_element_get_static_pad(media.to_host[place], "sink");
+    GstPad* queue_out = gst_pad_get_peer(to_host);
+    gst_object_unref(to_host);
+    if (!queue_out) return false;
+    GstElement* queue = gst_pad_get_parent_element(queue_out);
+    gst_element_unlink(queue, media.to_host[place]);
+    std::vector<GstElement*> chain = AddDecodingChain(media.splitter, *codec, decodings[place]->place);
+    // A decoder that works on several frames at once holds as many back; decoding here, with its latency
+    // crossing to the host, the host's pipeline was seen to stall on its way to playing: slices only.
+    for (GstElement* element : chain)
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "thread-type"))
+        gst_util_set_object_arg(G_OBJECT(element), "thread-type", "slice");
+    GstElement* crossing = AddTo(media.splitter, "capsfilter");
+    GstCaps* crossing_caps = gst_caps_from_string(kDecodedCrossing);
+    if (crossing) g_object_set(crossing, "caps", crossing_caps, nullptr);
+    gst_caps_unref(crossing_caps);
+    if (!crossing || !Extend(media.splitter, chain, {crossing})) chain.clear();
+    GstPad* chain_in = chain.empty() ? nullptr : gst_element_get_static_pad(chain.front(), "sink");
+    const bool linked = chain_in && gst_pad_link(queue_out, chain_in) == GST_PAD_LINK_OK &&
+                        gst_element_link(chain.back(), media.to_host[place]);
+    if (chain_in) gst_object_unref(chain_in);
+    gst_object_unref(queue_out);
+    gst_object_unref(queue);
+    if (!linked) {
+      vod::diag::Line(std::string("media: the ") + codec->name + " stream of pad " + media.pads[place] +
+                      " could not be decoded here");
+      return false;
+    }
+  }
   return true;
 }
 
@@ -178,7 +268,7 @@ std::unique_ptr<DemultiplexerSession> DemultiplexerSession::Start(const Demultip
     return nullptr;
   }
   return std::unique_ptr<DemultiplexerSession>(
-      new DemultiplexerSession(*session, std::move(host_ends), std::move(media_ends)));
+      new DemultiplexerSession(*session, request.pads, std::move(host_ends), std::move(media_ends)));
 }
 
 DemultiplexerSession::~DemultiplexerSession() {
@@ -227,12 +317,24 @@ bool DemultiplexerSession::Ended() const {
   return session_.process >= 0 && ::poll(&ended, 1, 0) > 0;
 }
 
+bool DemultiplexerSession::Decode(const std::string& pad, const StreamDecoding& decoding) {
+  const auto found = std::find(pads_.begin(), pads_.end(), pad);
+  if (built_ || found == pads_.end()) return false;
+  decodings_[found - pads_.begin()] = decoding;
+  return true;
+}
+
 bool DemultiplexerSession::Follow(GstState state) {
+  if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodeDecodings(decodings_))) return false;
   const char mark = StateMark(state);
   return ::send(session_.channel, &mark, 1, MSG_NOSIGNAL) == 1;
 }
 
-void PrepareDemultiplexerSessions() { MakeOnce({kStreamToHost}); }
+void PrepareDemultiplexerSessions() {
+  std::vector<const char*> elements = InstalledCodecElements();
+  elements.push_back(kStreamToHost);
+  MakeOnce(elements);
+}
 
 std::string ServeDemultiplexer(std::string_view message, int channel) {
   const std::optional<DemultiplexRequest> request = Decode(message);
@@ -241,6 +343,12 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
   if (ends.size() != request->pads.size()) return "";
   MediaPipeline media;
   if (!Build(media, *request, ends) || !wire::SendFrame(channel, kReady)) return "";
+  // Before its first state the host tells which streams are decoded here.
+  std::string decodings;
+  if (wire::ReceiveFrame(channel, decodings, kDecodingsLimit) != wire::Received::Frame) ::_exit(0);
+  const std::optional<std::vector<std::optional<StreamDecoding>>> plan =
+      ReadDecodings(decodings, request->pads.size());
+  if (!plan || !AddDecoders(media, *plan)) ::_exit(0);
   GstBus* bus = gst_element_get_bus(media.pipeline);
   GPollFD bus_poll{};
   gst_bus_get_pollfd(bus, &bus_poll);

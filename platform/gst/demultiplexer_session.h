@@ -2,7 +2,8 @@
 // away on a hostile file while it plays ends that file, not the host. The media process runs the file's
 // front and demultiplexer (demultiplexer_front.h) in a pipeline of its own, each stream's pad into an
 // "ipcpipelinesink"; the host's pipeline takes each stream from an "ipcpipelinesrc" in the splitter's
-// bin. Seeks, queries and the streams' events cross between the two by those elements; the host's
+// bin. The decoders that take the streams in the host hand their decoding to the session before the
+// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too. Seeks, queries and the streams' events cross between the two by those elements; the host's
 // states are sent on the session's channel, and the media pipeline follows them. When the media process
 // dies, its pipeline's end is the media's (PipelinePlayback asks Ended), and a thread of the session's
 // disconnects the host's sources at once, so that whatever waits in them for the media process's answer
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gst/codecs.h"
 #include "platform/gst/front_request.h"
 #include "platform/gst/media_process.h"
 
@@ -47,7 +49,11 @@ class DemultiplexerSession {
 
   // The host's end of the stream of `request.pads[place]`, for its "ipcpipelinesrc".
   int StreamEnd(std::size_t place) const { return ends_[place]; }
-  // The media pipeline goes to `state` too; false when the media process is gone.
+  // The stream of `pad` is decoded in the media process by `decoding`; false once the media pipeline
+  // has been given a state, as it is built by then, or for a pad the session does not serve.
+  bool Decode(const std::string& pad, const StreamDecoding& decoding);
+  // The media pipeline goes to `state` too (the first time, with the streams' decodings); false when the
+  // media process is gone.
   bool Follow(GstState state);
   // Whether the media process has ended.
   bool Ended() const;
@@ -63,9 +69,17 @@ class DemultiplexerSession {
   void EndWatch();
   void DisconnectSources();  // once, by the watch or by Release
 
-  DemultiplexerSession(MediaSession session, std::vector<int> ends, std::vector<int> far_ends)
-      : session_(session), ends_(std::move(ends)), far_ends_(std::move(far_ends)) {}
+  DemultiplexerSession(MediaSession session, std::vector<std::string> pads, std::vector<int> ends,
+                       std::vector<int> far_ends)
+      : session_(session),
+        pads_(std::move(pads)),
+        decodings_(pads_.size()),
+        ends_(std::move(ends)),
+        far_ends_(std::move(far_ends)) {}
   MediaSession session_;
+  std::vector<std::string> pads_;
+  std::vector<std::optional<StreamDecoding>> decodings_;  // each pad's, until the first state is sent
+  bool built_ = false;  // the media pipeline has its decoders and a state
   std::vector<int> ends_;
   std::vector<int> far_ends_;
   std::vector<GstElement*> sources_;
@@ -74,7 +88,8 @@ class DemultiplexerSession {
   std::thread watch_;
 };
 
-// Loads what a media process's pipeline is made of beyond a probe's, in the helper before it forks.
+// Loads what a media process's pipeline is made of beyond a probe's (the streams' sinks, the decoders), in the
+// helper before it forks.
 void PrepareDemultiplexerSessions();
 // The media process's side: builds the pipeline, answers that it is ready, and follows the host's states
 // until the host closes the channel.

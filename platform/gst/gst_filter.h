@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graph/base_filter.h"
+#include "platform/gst/codecs.h"
 
 namespace platform::gst {
 
@@ -32,6 +33,12 @@ class GstFilter : public BaseFilter {
   // Whether an output pin carries this filter's only stream, pushed by a streaming thread that serves
   // nothing else: what decodes it may run on that thread, with no queue and no thread of its own.
   virtual bool SoleStreamOnOwnThread(const BasePin&) const { return false; }
+  // Whether the stream on an output pin is decoded, from now on, where it is demultiplexed: a splitter
+  // whose demultiplexer plays in a media process takes its streams' decoding there until it first plays.
+  virtual bool DecodesApart(const BasePin&, const StreamDecoding&) { return false; }
+  // Whether this filter keeps the data of inputs nobody hears from their decoders (its gates watch the
+  // decoders' inputs in the host).
+  virtual bool GatesDecoders() const { return false; }
 
  protected:
   // A pin whose ghost pad proxies `target` (nullptr: a target set later, with Retarget).

@@ -165,9 +165,8 @@ void PrepareProbes() {
   RegisterAnnouncingSource();
   // The type finders a parser asks on its first buffer (wavparse looks for a compressed stream in its
   // data) are loaded once, here, and not by every media process. The decoders' plugin has type finders
-  // too, for formats no probe meets, and loading it takes about 80 ms: its are taken out of this
-  // process's registry (the registry's file stays as it is), so that neither the helper's start nor a
-  // media process waits for it.
+  // too, for formats no probe meets: its are taken out of this process's registry (the registry's file
+  // stays as it is), so that no probe asks them.
   GstRegistry* registry = gst_registry_get();
   GList* finders = gst_type_find_factory_get_list();
   for (GList* finder = finders; finder; finder = finder->next) {

@@ -35,6 +35,8 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     gst_object_unref(src);
   }
 
+  bool GatesDecoders() const override { return true; }
+
   // Inputs in pin order that carry a track.
   std::vector<const BasePin*> Streams() const {
     std::vector<const BasePin*> streams;

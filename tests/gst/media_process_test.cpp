@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_state.h"
 #include "platform/gst/file_types.h"
+#include "platform/gst/gst_filter.h"
 #include "platform/gst/installation.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/media_sandbox.h"
@@ -116,6 +119,32 @@ std::size_t PeakResidentKiB() {
   return 0;
 }
 
+// The decoding elements in the bins of the graph's filters, in the host.
+std::vector<std::string> DecodersInTheHost() {
+  std::vector<std::string> found;
+  IEnumFilters* filters = nullptr;
+  if (!vod::EngineState.Graph || vod::EngineState.Graph->EnumFilters(&filters) != S_OK) return found;
+  IBaseFilter* filter = nullptr;
+  while (filters->Next(1, &filter, nullptr) == S_OK) {
+    if (auto* ours = dynamic_cast<platform::gst::GstFilter*>(filter)) {
+      GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(ours->Bin()));
+      GValue item = G_VALUE_INIT;
+      while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        GstElement* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        const char* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+        if (klass && std::strstr(klass, "Decoder")) found.push_back(GST_ELEMENT_NAME(element));
+        g_value_reset(&item);
+      }
+      g_value_unset(&item);
+      gst_iterator_free(elements);
+    }
+    filter->Release();
+  }
+  filters->Release();
+  return found;
+}
+
 // The test-only variables of media_process.h and the diagnostic channel, set for one test.
 class MediaProcesses : public Playback {
  protected:
@@ -173,8 +202,9 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
   NextFilePlays();
 }
 
-// A demultiplexer that crashes while the file plays (here: its media process killed) ends that file: the
-// host goes on, the media is finished, and the next file plays. Each kind of splitter.
+// A demultiplexer or decoder that crashes while the file plays (here: their media process killed) ends
+// that file: the host goes on, the media is finished, and the next file plays. Each kind of splitter;
+// the host decodes none of their streams.
 class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<const char*> {};
 
 TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
@@ -182,6 +212,8 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.5));
   EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+  const std::vector<std::string> decoders = DecodersInTheHost();
+  EXPECT_TRUE(decoders.empty()) << "the host decodes with " << decoders.front();
   const std::optional<pid_t> media = MediaProcessOf(::getpid());
   ASSERT_TRUE(media) << "no media process plays the file";
   ASSERT_EQ(::kill(*media, SIGKILL), 0);
@@ -305,18 +337,17 @@ bool Maps(pid_t pid, const std::string& name) {
   return false;
 }
 
-// The decoders' plugin, which takes about 80 ms to load, has type finders of its own: the helper takes them
-// out of its registry, so that neither its start nor a media process's probe (a WAVE file's parser asks
-// every type finder) waits for that plugin.
-TEST_F(MediaProcesses, NeitherTheHelperNorAMediaProcessLoadsTheDecodersPlugin) {
+// The decoders' plugin, which takes about 80 ms to load, is loaded by the helper before its first spare
+// waits, so that no media process that decodes loads it itself; its type finders are taken out of the
+// helper's registry, and a WAVE file's probe (its parser asks every type finder) asks the ones left.
+TEST_F(MediaProcesses, TheHelperLoadsTheDecodersPluginBeforeItsSpareWaits) {
   ASSERT_EQ(Open("tone.wav"), 0);
   const pid_t helper = platform::gst::MediaHelperId();
   ASSERT_NE(helper, 0);
   const std::optional<pid_t> spare = AwaitProcess([helper] { return SpareOf(helper); }, 5s);
   ASSERT_TRUE(spare.has_value());
-  EXPECT_FALSE(Maps(helper, "libgstlibav"));
-  EXPECT_FALSE(Maps(*spare, "libgstlibav"));
-  // The WAVE file's probe asked the type finders that are left, which the helper had loaded.
+  EXPECT_TRUE(Maps(helper, "libgstlibav"));
+  EXPECT_TRUE(Maps(*spare, "libgstlibav"));
   EXPECT_TRUE(Maps(*spare, "libgsttypefindfunctions"));
 }
 

@@ -225,8 +225,10 @@ TEST_F(Playback, OnlyTheHeardTracksDecoderIsFedAndASwitchFeedsTheChosenOne) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(Open(c.name), 0);
     ASSERT_EQ(GetAudioTrackRm(), 3);
-    const DecoderFeeds feeds(3);
     SelectAudioChannelRm(c.heard);
+    // The decoders make their elements as the graph first pauses.
+    PauseFileRm();
+    const DecoderFeeds feeds(3);
     PlayFileRm();
     ASSERT_TRUE(CaptureMore(0.5));
     const std::vector<int> before = feeds.Counts();

@@ -20,8 +20,9 @@ platform::gst::MediaHandler HandlerFor(platform::gst::MediaRequest kind) {
 
 int main(int argc, char** argv) {
   const auto prepare = [] {
-    platform::gst::PrepareProbes();
+    // The decoders' plugin first: the probes' preparation then takes its type finders out again.
     platform::gst::PrepareDemultiplexerSessions();
+    platform::gst::PrepareProbes();
   };
   return platform::gst::RunMediaHelper(argc, argv, {prepare, platform::gst::RehearseProbe}, HandlerFor);
 }
