@@ -6,6 +6,7 @@
 #include "os/diagnostics.h"
 #include "platform/graph/filter_graph_inspect.h"
 #include "platform/gst/decoder_refusals.h"
+#include "platform/gst/track_gate.h"
 
 namespace platform::gst {
 
@@ -95,15 +96,17 @@ void CodecFilter::Place() {
   const BasePin* upstream_output = BasePinOf(upstream_pin.Get());
   const bool own_thread = upstream && upstream_output && upstream->SoleStreamOnOwnThread(*upstream_output);
   const DecodingPlace place{.threaded = own_thread, .in_pieces = own_thread};
-  // Decoded where it is demultiplexed, unless a gate downstream keeps the stream from its decoder here;
-  // the chain there is the one that would be made here, its queue and all.
+  // Decoded where it is demultiplexed, the chain there the one that would be made here, its queue and
+  // all; a gate downstream that keeps the track from its decoder goes with it.
   const Ref<IPin> downstream_pin = PeerOf(output);
   const GstFilter* downstream = downstream_pin ? GstFilterOf(downstream_pin.Get()) : nullptr;
+  const BasePin* downstream_input = downstream_pin ? BasePinOf(downstream_pin.Get()) : nullptr;
+  TrackGate* gate = downstream && downstream_input ? downstream->GateOf(*downstream_input) : nullptr;
   const StreamDecoding decoding{.video = &codecs_ == &VideoCodecs(),
                                 .codec = static_cast<std::size_t>(connected_ - codecs_.data()),
-                                .place = place};
-  const bool apart = upstream && upstream_output && !(downstream && downstream->GatesDecoders()) &&
-                     upstream->DecodesApart(*upstream_output, decoding);
+                                .place = place,
+                                .gate = gate ? std::optional<bool>(gate->Heard()) : std::nullopt};
+  const bool apart = upstream && upstream_output && upstream->DecodesApart(*upstream_output, decoding, gate);
   // Handed on decoded, on the thread its stream comes in on.
   chain_ = apart ? AddChain({"identity"}) : AddDecodingChain(Bin(), *connected_, place);
   if (chain_.empty()) return;

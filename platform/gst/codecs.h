@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/com/types.h"
@@ -51,11 +52,13 @@ struct DecodingPlace {
 std::vector<GstElement*> AddDecodingChain(GstElement* bin, const Codec& codec, DecodingPlace place);
 
 // A stream's decoding as a decoder hands it to the media process that demultiplexes the stream: the codec
-// by its place in its kind's table.
+// by its place in its kind's table, and the track's gate (track_gate.h) when one keeps it from its
+// decoder while nobody hears it, with whether it is heard at first.
 struct StreamDecoding {
   bool video = false;
   std::size_t codec = 0;
   DecodingPlace place;
+  std::optional<bool> gate;
 };
 // The codec a decoding names; nullptr when it names none.
 const Codec* CodecOf(const StreamDecoding& decoding);

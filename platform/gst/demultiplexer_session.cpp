@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include "platform/gst/error_text.h"
 #include "platform/gst/media_control.h"
 #include "platform/gst/real_media_index.h"
+#include "platform/gst/track_gate.h"
 #include "platform/gst/wire.h"
 
 namespace platform::gst {
@@ -70,6 +72,8 @@ std::string EncodeDecodings(const std::vector<std::optional<StreamDecoding>>& de
     writer.Number(decoding->codec);
     writer.Number(decoding->place.threaded);
     writer.Number(decoding->place.in_pieces);
+    writer.Number(decoding->gate.has_value());
+    writer.Number(decoding->gate.value_or(false));
   }
   return writer.Message();
 }
@@ -85,12 +89,25 @@ std::optional<std::vector<std::optional<StreamDecoding>>> ReadDecodings(std::str
     if (!has) return std::nullopt;
     if (!*has) continue;
     const std::optional<std::uint64_t> video = reader.Number(), codec = reader.Number(), threaded = reader.Number(),
-                                       in_pieces = reader.Number();
-    if (!in_pieces) return std::nullopt;
-    decoding = StreamDecoding{*video != 0, *codec, {.threaded = *threaded != 0, .in_pieces = *in_pieces != 0}};
+                                       in_pieces = reader.Number(), gated = reader.Number(), heard = reader.Number();
+    if (!heard) return std::nullopt;
+    decoding = StreamDecoding{*video != 0, *codec, {.threaded = *threaded != 0, .in_pieces = *in_pieces != 0},
+                              *gated ? std::optional<bool>(*heard != 0) : std::nullopt};
   }
   if (!reader.Done()) return std::nullopt;
   return decodings;
+}
+
+// Before a frame that opens or closes a track's gate: its place, whether it is heard, and when.
+constexpr char kHeardMark = 'h';
+
+std::string EncodeHeard(std::size_t place, bool heard, std::optional<GstClockTime> now) {
+  wire::Writer writer;
+  writer.Number(place);
+  writer.Number(heard);
+  writer.Number(now.has_value());
+  writer.Number(now.value_or(0));
+  return writer.Message();
 }
 
 char StateMark(GstState state) { return static_cast<char>('0' + state); }
@@ -103,6 +120,7 @@ struct MediaPipeline {
   std::vector<std::string> pads;
   std::vector<GstPad*> sinks;          // where each pad's stream goes
   std::vector<GstElement*> to_host;  // each pad's last element
+  std::vector<std::unique_ptr<TrackGate>> gates;  // each gated track's, by pad
 };
 
 // A decoder asks downstream how to lay out what it makes; the host's answer (a video meta for strides of
@@ -193,6 +211,7 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
 
 // Each stream the host's decoders handed over is decoded on its way from its queue to the host.
 bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDecoding>>& decodings) {
+  media.gates.resize(decodings.size());
   for (std::size_t place = 0; place < decodings.size(); ++place) {
     if (!decodings[place]) continue;
     const Codec* codec = CodecOf(*decodings[place]);
@@ -225,7 +244,27 @@ bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDec
                       " could not be decoded here");
       return false;
     }
+    if (decodings[place]->gate) {
+      GstPad* decoder_in = gst_element_get_static_pad(chain.front(), "sink");
+      media.gates[place] = std::make_unique<TrackGate>(decoder_in, *decodings[place]->gate);
+      gst_object_unref(decoder_in);
+    }
   }
+  return true;
+}
+
+// Opens or closes a track's gate as the host's frame on `channel` says; false when it says nothing sound.
+bool Hear(MediaPipeline& media, int channel) {
+  std::string frame;
+  if (wire::ReceiveFrame(channel, frame, kDecodingsLimit) != wire::Received::Frame) return false;
+  wire::Reader reader(frame);
+  const std::optional<std::uint64_t> place = reader.Number(), heard = reader.Number(), timed = reader.Number(),
+                                     now = reader.Number();
+  if (!reader.Done() || *place >= media.gates.size() || !media.gates[*place]) {
+    vod::diag::Line("media: the host told the gate of a track that has none here");
+    return false;
+  }
+  media.gates[*place]->SetHeard(*heard != 0, *timed ? std::optional<GstClockTime>(*now) : std::nullopt);
   return true;
 }
 
@@ -324,6 +363,19 @@ bool DemultiplexerSession::Decode(const std::string& pad, const StreamDecoding& 
   return true;
 }
 
+void DemultiplexerSession::SetHeard(const std::string& pad, bool heard, std::optional<GstClockTime> now) {
+  const auto found = std::find(pads_.begin(), pads_.end(), pad);
+  if (found == pads_.end()) return;
+  const std::size_t place = found - pads_.begin();
+  if (!built_) {
+    if (decodings_[place] && decodings_[place]->gate) decodings_[place]->gate = heard;
+    return;
+  }
+  if (::send(session_.channel, &kHeardMark, 1, MSG_NOSIGNAL) != 1 ||
+      !wire::SendFrame(session_.channel, EncodeHeard(place, heard, now)))
+    vod::diag::Line("media: a track's gate could not be told; the media process is gone");
+}
+
 bool DemultiplexerSession::Follow(GstState state) {
   if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodeDecodings(decodings_))) return false;
   const char mark = StateMark(state);
@@ -359,6 +411,7 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
     if (!watched[0].revents) continue;
     char mark = 0;
     if (::recv(channel, &mark, 1, 0) != 1) break;
+    if (mark == kHeardMark && !Hear(media, channel)) break;
     if (mark >= StateMark(GST_STATE_NULL) && mark <= StateMark(GST_STATE_PLAYING))
       gst_element_set_state(media.pipeline, static_cast<GstState>(mark - '0'));
   }

@@ -52,6 +52,9 @@ class DemultiplexerSession {
   // The stream of `pad` is decoded in the media process by `decoding`; false once the media pipeline
   // has been given a state, as it is built by then, or for a pad the session does not serve.
   bool Decode(const std::string& pad, const StreamDecoding& decoding);
+  // The gate of the track on `pad`, which went to the media process with its decoding, opens or closes
+  // (TrackGate::SetHeard).
+  void SetHeard(const std::string& pad, bool heard, std::optional<GstClockTime> now);
   // The media pipeline goes to `state` too (the first time, with the streams' decodings); false when the
   // media process is gone.
   bool Follow(GstState state);

@@ -20,7 +20,6 @@
 #include <string>
 
 #include "os/diagnostics.h"
-#include "platform/graph/filter_graph_inspect.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/asf_header_check.h"
 #include "platform/gst/byte_limit.h"
@@ -41,6 +40,7 @@
 #include "platform/gst/real_media_index.h"
 #include "platform/gst/realmedia_header.h"
 #include "platform/gst/stream_probe.h"
+#include "platform/gst/track_gate.h"
 #include "platform/gst/wave_header.h"
 
 namespace platform::gst {
@@ -140,14 +140,19 @@ class Demultiplexer final : public GstFilter {
     return found == caps_of_pin_.end() ? nullptr : found->second.get();
   }
   bool SoleStreamOnOwnThread(const BasePin&) const override { return kind_.sole_stream; }
-  // Only when no stream of the file goes through a gate: a gated track is decoded in the host, and a
-  // stream decoded here beside it was seen to hold up the host's preroll behind that track's full queue.
-  bool DecodesApart(const BasePin& output, const StreamDecoding& decoding) override {
-    if (!session_ || AnyStreamGated()) return false;
+  bool DecodesApart(const BasePin& output, const StreamDecoding& decoding, TrackGate* gate) override {
+    if (!session_) return false;
     const GstPad* ghost = GhostOf(output);
     std::lock_guard lock(mutex_);
     for (const auto& [pad, its_ghost] : ghost_of_pad_)
-      if (its_ghost == ghost) return session_->Decode(pad, decoding);
+      if (its_ghost == ghost) {
+        if (!session_->Decode(pad, decoding)) return false;
+        if (gate)
+          gate->MoveTo([session = std::weak_ptr(session_), name = pad](bool heard, std::optional<GstClockTime> now) {
+            if (const std::shared_ptr<DemultiplexerSession> held = session.lock()) held->SetHeard(name, heard, now);
+          });
+        return true;
+      }
     return false;
   }
 
@@ -229,21 +234,6 @@ class Demultiplexer final : public GstFilter {
     }
     if (Playback()) Playback()->Follow(session_);
     return true;
-  }
-
-  // Whether a filter past the decoder of one of this filter's streams keeps unheard tracks from their
-  // decoders.
-  bool AnyStreamGated() const {
-    for (std::size_t i = 0; i < PinCount(); ++i) {
-      const Ref<IPin> decoder_input = PinAt(i)->Direction() == PINDIR_OUTPUT ? PeerOf(PinAt(i)) : Ref<IPin>{};
-      const GstFilter* decoder = decoder_input ? GstFilterOf(decoder_input.Get()) : nullptr;
-      for (std::size_t j = 0; decoder && j < decoder->PinCount(); ++j) {
-        const Ref<IPin> next = decoder->PinAt(j)->Direction() == PINDIR_OUTPUT ? PeerOf(decoder->PinAt(j)) : Ref<IPin>{};
-        const GstFilter* after = next ? GstFilterOf(next.Get()) : nullptr;
-        if (after && after->GatesDecoders()) return true;
-      }
-    }
-    return false;
   }
 
   // A file the kind's own check faults never reaches the demultiplexer.

@@ -16,6 +16,7 @@
 namespace platform::gst {
 
 class PipelinePlayback;
+class TrackGate;
 
 class GstFilter : public BaseFilter {
  public:
@@ -34,11 +35,11 @@ class GstFilter : public BaseFilter {
   // nothing else: what decodes it may run on that thread, with no queue and no thread of its own.
   virtual bool SoleStreamOnOwnThread(const BasePin&) const { return false; }
   // Whether the stream on an output pin is decoded, from now on, where it is demultiplexed: a splitter
-  // whose demultiplexer plays in a media process takes its streams' decoding there until it first plays.
-  virtual bool DecodesApart(const BasePin&, const StreamDecoding&) { return false; }
-  // Whether this filter keeps the data of inputs nobody hears from their decoders (its gates watch the
-  // decoders' inputs in the host).
-  virtual bool GatesDecoders() const { return false; }
+  // whose demultiplexer plays in a media process takes its streams' decoding there until it first plays,
+  // and the track's `gate` (if any) with it.
+  virtual bool DecodesApart(const BasePin&, const StreamDecoding&, TrackGate*) { return false; }
+  // The gate that keeps the track coming to `input` from its decoder while nobody hears it, or nullptr.
+  virtual TrackGate* GateOf(const BasePin&) const { return nullptr; }
 
  protected:
   // A pin whose ghost pad proxies `target` (nullptr: a target set later, with Retarget).

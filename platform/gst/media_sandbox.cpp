@@ -3,6 +3,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -69,6 +70,9 @@ std::string EnterSandbox() {
     missing += (missing.empty() ? "" : "; ") + failure;
   };
   if (kMediaMemoryBounded) {
+    // Each thread would have a heap of its own, each reserving 64 MiB of address space: a media process
+    // that decodes runs some thirty threads, and the bound counts what is reserved, not what is used.
+    mallopt(M_ARENA_MAX, kMediaHeaps);
     const rlimit memory{kMediaMemoryBytes, kMediaMemoryBytes};
     if (setrlimit(RLIMIT_AS, &memory) != 0) note(Failed("memory bound"));
   }

@@ -23,6 +23,8 @@ inline constexpr bool kMediaMemoryBounded = true;
 // The memory a media process may map. Playing needs a fraction of it; a demultiplexer that believes a
 // damaged header's sizes asks for more and is refused.
 inline constexpr unsigned long long kMediaMemoryBytes = 1ull << 30;
+// The heaps its threads share (glibc's arenas).
+inline constexpr int kMediaHeaps = 2;
 
 // Applies the bounds that do not depend on the request (memory, core files, network) to the calling
 // process, for the rest of its life: a spare media process enters them before it waits for its request.

@@ -35,7 +35,10 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     gst_object_unref(src);
   }
 
-  bool GatesDecoders() const override { return true; }
+  TrackGate* GateOf(const BasePin& input) const override {
+    const auto found = branches_.find(&input);
+    return found == branches_.end() ? nullptr : found->second.gate.get();
+  }
 
   // Inputs in pin order that carry a track.
   std::vector<const BasePin*> Streams() const {

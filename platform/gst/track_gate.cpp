@@ -156,6 +156,7 @@ TrackGate::TrackGate(GstPad* pad, bool heard)
 }
 
 TrackGate::~TrackGate() {
+  elsewhere_ = nullptr;
   SetHeard(false, std::nullopt);
   if (replay_.joinable()) replay_.join();
   gst_pad_remove_probe(pad_, probe_);
@@ -163,6 +164,7 @@ TrackGate::~TrackGate() {
 }
 
 void TrackGate::SetHeard(bool heard, std::optional<GstClockTime> now) {
+  if (elsewhere_) return elsewhere_(heard, now);
   {
     std::lock_guard lock(state_->mutex);
     if (heard == state_->heard) return;
@@ -174,6 +176,20 @@ void TrackGate::SetHeard(bool heard, std::optional<GstClockTime> now) {
   }
   if (replay_.joinable()) replay_.join();
   replay_ = std::thread(Replay, pad_, state_);
+}
+
+bool TrackGate::Heard() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->heard;
+}
+
+void TrackGate::MoveTo(std::function<void(bool heard, std::optional<GstClockTime> now)> elsewhere) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->Forget();
+    state_->heard = true;
+  }
+  elsewhere_ = std::move(elsewhere);
 }
 
 }  // namespace platform::gst

@@ -6,6 +6,7 @@
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -24,6 +25,11 @@ class TrackGate {
   // at `now` (stream time; nullopt when nothing plays yet: all of it), then lets data pass. The held data
   // goes in on a thread of the gate's own, so the caller never waits for room downstream.
   void SetHeard(bool heard, std::optional<GstClockTime> now);
+  // Whether the track is heard now.
+  bool Heard() const;
+  // The track's data is gated elsewhere from now on, before a decoder that went there: this gate lets
+  // everything pass, and what it is told goes to `elsewhere`. Only while no data flows.
+  void MoveTo(std::function<void(bool heard, std::optional<GstClockTime> now)> elsewhere);
 
   struct State;
 
@@ -32,6 +38,7 @@ class TrackGate {
   gulong probe_ = 0;
   std::shared_ptr<State> state_;
   std::thread replay_;
+  std::function<void(bool, std::optional<GstClockTime>)> elsewhere_;
 };
 
 }  // namespace platform::gst

@@ -168,7 +168,8 @@ TEST_F(Playback, EveryTrackOfAMultiTrackFileCanBeChosenWhilePlaying) {
   }
 }
 
-// Counts the buffers that reach the decoding element of each track's decoder, by track number.
+// Counts the buffers that reach the elements of each track's decoder in the host, by track number: what
+// it decodes, or, when it decodes in the media process, what comes of that.
 class DecoderFeeds {
  public:
   explicit DecoderFeeds(int tracks) : counts_(static_cast<std::size_t>(tracks)) {
@@ -239,10 +240,13 @@ TEST_F(Playback, OnlyTheHeardTracksDecoderIsFedAndASwitchFeedsTheChosenOne) {
     SelectAudioChannelRm(c.chosen);
     ASSERT_TRUE(CaptureMore(0.7));
     EXPECT_NEAR(RecentFrequency(), c.chosen_hz, kFrequencyTolerance) << "track " << c.chosen;
+    // With the decoder in the media process, what the queues behind the gate held when it closed still
+    // comes through, at the pace the switcher takes it: its stream's queue and the switcher's, about 2 s.
+    ASSERT_TRUE(CaptureMore(2.0, 8000));
     const std::vector<int> switched = feeds.Counts();
-    ASSERT_TRUE(PollUntil([&] { return feeds.Counts()[c.chosen] > switched[c.chosen]; }, 3000))
-        << "the chosen track is fed as it plays";
+    ASSERT_TRUE(CaptureMore(0.7));
     const std::vector<int> after = feeds.Counts();
+    EXPECT_GT(after[c.chosen], switched[c.chosen]) << "the chosen track is fed as it plays";
     EXPECT_EQ(after[c.heard], switched[c.heard]) << "the track left is fed no more";
     EXPECT_EQ(after[c.never], 0) << "a track never heard is never fed";
     CloseFileRm();
