@@ -205,13 +205,18 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
 // A demultiplexer or decoder that crashes while the file plays (here: their media process killed) ends
 // that file: the host goes on, the media is finished, and the next file plays. Each kind of splitter;
 // the host decodes none of their streams.
-class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<const char*> {};
+struct PlayingCase {
+  const char* file;
+  double heard_hz;  // what plays at first
+};
+
+class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<PlayingCase> {};
 
 TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
-  ASSERT_EQ(Open(GetParam()), 0);
+  ASSERT_EQ(Open(GetParam().file), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.5));
-  EXPECT_NEAR(RecentFrequency(), 440, 8.0);
+  EXPECT_NEAR(RecentFrequency(), GetParam().heard_hz, 8.0);
   const std::vector<std::string> decoders = DecodersInTheHost();
   EXPECT_TRUE(decoders.empty()) << "the host decodes with " << decoders.front();
   const std::optional<pid_t> media = MediaProcessOf(::getpid());
@@ -227,10 +232,15 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   NextFilePlays();
 }
 
+// The last two have several audio tracks, each behind its gate.
 INSTANTIATE_TEST_SUITE_P(EachSplitter, KilledWhilePlaying,
-                         testing::Values("halves.rm", "halves.mp3", "halves_mulaw.wav", "halves.avi", "halves.mkv",
-                                         "halves.wmv", "halves.mp2", "halves.vob"),
-                         [](const testing::TestParamInfo<const char*>& info) { return TestNameOf(info.param); });
+                         testing::Values(PlayingCase{"halves.rm", 440}, PlayingCase{"halves.mp3", 440},
+                                         PlayingCase{"halves_mulaw.wav", 440}, PlayingCase{"halves.avi", 440},
+                                         PlayingCase{"halves.mkv", 440}, PlayingCase{"halves.wmv", 440},
+                                         PlayingCase{"halves.mp2", 440}, PlayingCase{"halves.vob", 440},
+                                         PlayingCase{"long_h264_ac3_aac.mkv", 880},
+                                         PlayingCase{"long_three_tracks.vob", 1320}),
+                         [](const testing::TestParamInfo<PlayingCase>& info) { return TestNameOf(info.param.file); });
 
 // What stands behind the input of a splitter that plays in a media process takes none of the file from the
 // host's source: a source that can be pulled from is never pulled, one that pushes stops at its first buffer.
