@@ -5,7 +5,8 @@
 // - with --cpu, the CPU time of playing each file in real time, per second of media played (medians of
 //   RUNS): the engine until the host's poll finds it finished, short of the end, and playbin until it has
 //   played as far, both writing their sound to a WAV file as the installation's capture does, both asked
-//   for their state and position every 20 ms as a host's timer does;
+//   for their state and position every 20 ms as a host's timer does; the engine's figure counts its media
+//   process's time too;
 // - with --seek, per container, the time from a seek to the middle of a file whose tone changes halfway
 //   to the first 10 ms of the new tone heard (min, median and max of RUNS), and the same from a switch
 //   between two tracks of a three-track program stream;
@@ -44,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +97,39 @@ double CpuMs() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
+// The helper's children with `name`, as /proc lists them.
+std::vector<int> HelperChildrenNamed(const char* name) {
+  std::vector<int> found;
+  const int helper = platform::gst::MediaHelperId();
+  if (!helper) return found;
+  std::ifstream children("/proc/" + std::to_string(helper) + "/task/" + std::to_string(helper) + "/children");
+  for (int child = 0; children >> child;) {
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string comm_name;
+    if (std::getline(comm, comm_name) && comm_name == name) found.push_back(child);
+  }
+  return found;
+}
+
+// The processor time the media processes at work have used so far: they demultiplex and decode what the
+// host plays.
+double MediaProcessCpuMs() {
+  double ms = 0;
+  for (const int media : HelperChildrenNamed(platform::gst::kMediaProcessName)) {
+    std::ifstream stat("/proc/" + std::to_string(media) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // Past the name: state, then fields 4 to 13, then user and system time in clock ticks.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 3; field <= 13; ++field) fields >> skipped;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    ms += (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return ms;
+}
+
 struct CpuUse {
   double ms_per_second = -1;  // CPU milliseconds per second of media played
   int played_ms = 0;
@@ -111,8 +146,9 @@ CpuUse EngineCpu(const std::string& file) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const int played = GetPositionRm();
+  const double elsewhere = MediaProcessCpuMs();
   CloseFileRm();
-  return played > 0 ? CpuUse{(CpuMs() - cpu) / (played / 1000.0), played} : CpuUse{};
+  return played > 0 ? CpuUse{(CpuMs() - cpu + elsewhere) / (played / 1000.0), played} : CpuUse{};
 }
 
 // A playbin whose sound goes to an appsink with `callback`, in 16-bit samples, and its picture nowhere.
@@ -550,16 +586,7 @@ bool PrepareCache(const std::string& file, bool cold) {
 bool SpareWaiting() {
   const auto start = Clock::now();
   while (Ms(Clock::now() - start) < 5000) {
-    if (const int helper = platform::gst::MediaHelperId()) {
-      const std::string task = "/proc/" + std::to_string(helper) + "/task/" + std::to_string(helper);
-      std::ifstream children(task + "/children");
-      int child = 0;
-      while (children >> child) {
-        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == platform::gst::kSpareProcessName) return true;
-      }
-    }
+    if (!HelperChildrenNamed(platform::gst::kSpareProcessName).empty()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
