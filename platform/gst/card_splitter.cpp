@@ -1,10 +1,15 @@
 // The card's MPEG-2 splitter: a program stream on "Input", its video on "Video" and one of its audio
 // streams on "Audio", the one enabled through IAMStreamSelect (Count is the number of audio streams).
 // The audio streams meet in an input-selector; those not enabled are dropped as they come, so the one
-// streaming thread of the demultiplexer never waits on them.
+// streaming thread of the demultiplexer never waits on them. The demultiplexer plays in the media process
+// that probed the file (demultiplexer_session.h), each stream coming from it on a socket of its own;
+// where no media process serves the file, it plays here.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
@@ -12,10 +17,13 @@
 #include "platform/gst/byte_limit.h"
 #include "platform/gst/demultiplexer_elements.h"
 #include "platform/gst/demultiplexer_front.h"
+#include "platform/gst/demultiplexer_session.h"
 #include "platform/gst/duration_facet.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 #include "platform/gst/media_types.h"
+#include "platform/gst/pipeline_playback.h"
+#include "platform/gst/played_elsewhere.h"
 #include "platform/gst/program_stream_length.h"
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
@@ -50,6 +58,9 @@ class CardSplitter final : public GstFilter, public StreamChoice {
   }
   ~CardSplitter() override {
     if (demuxer_) g_signal_handler_disconnect(demuxer_, handler_);
+    if (prober_) EndMediaSession(*prober_);
+    // The sources let go of the session's sockets before it closes them.
+    if (session_) session_->Release();
     for (auto& [name, pad] : selector_pads_) gst_object_unref(pad);
   }
 
@@ -86,7 +97,9 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     const std::vector<std::uint8_t> announcement =
         AnnouncementFor(ScanProgramStream(path, shown ? shown->count : kScanLimitBytes));
     SetAnnouncement(announcer_, announcement);
-    const ProbeResult found = ProbeStreams(path, demultiplexers::kProgramStream, announcement, shown);
+    front_ = FrontRequest{path, demultiplexers::kProgramStream, announcement, shown, false};
+    const ProbeResult found =
+        ProbeStreams(path, demultiplexers::kProgramStream, announcement, shown, false, &prober_);
     if (length) duration_.Set(length->duration);
     std::optional<MediaType> video;
     for (const ProbedStream& stream : found.streams) {
@@ -106,29 +119,59 @@ class CardSplitter final : public GstFilter, public StreamChoice {
       gst_object_unref(src);
     }
     if (video) AddGhostedPin(L"Video", PINDIR_OUTPUT, {*video}, nullptr);
+    PlayApart(pin);
   }
 
  private:
+  // The streams come from the media process that probed the file; the file's bytes that reach the input
+  // are dropped. Nothing changes when no media process serves the file: the host's demultiplexer plays it.
+  void PlayApart(BasePin& input) {
+    std::optional<MediaSession> prober = std::exchange(prober_, std::nullopt);
+    std::vector<std::string> pads = audio_;
+    if (!video_pad_.empty()) pads.insert(pads.begin(), video_pad_);
+    GstElement* elsewhere = front_ && !pads.empty() ? MakePlayedElsewhere() : nullptr;
+    if (elsewhere) session_ = DemultiplexerSession::Start({*front_, false, pads}, prober);
+    else if (prober) EndMediaSession(*prober);
+    const std::vector<GstElement*> sources =
+        session_ ? AddStreamSources(Bin(), *session_, pads.size()) : std::vector<GstElement*>{};
+    if (sources.empty()) {
+      if (elsewhere) gst_object_unref(gst_object_ref_sink(elsewhere));
+      session_.reset();
+      return;
+    }
+    for (std::size_t place = 0; place < pads.size(); ++place) {
+      GstPad* pad = gst_element_get_static_pad(sources[place], "src");
+      LinkStream(pads[place], pad);
+      gst_object_unref(pad);
+    }
+    Adopt(elsewhere);
+    GstPad* pad = gst_element_get_static_pad(elsewhere, "sink");
+    Retarget(input, pad);
+    gst_object_unref(pad);
+    if (Playback()) Playback()->Follow(session_);
+  }
+
   // The demultiplexer's streaming thread: the video goes behind its pin, each audio stream into the
   // selector, again each time the demultiplexer starts.
   static void OnPadAdded(GstElement*, GstPad* pad, gpointer self) {
-    auto* filter = static_cast<CardSplitter*>(self);
     gchar* name = gst_pad_get_name(pad);
-    const std::string pad_name = name;
+    static_cast<CardSplitter*>(self)->LinkStream(name, pad);
     g_free(name);
-    std::lock_guard lock(filter->mutex_);
-    if (pad_name == filter->video_pad_) {
-      if (const BasePin* video = filter->PinNamed(L"Video"))
-        gst_ghost_pad_set_target(GST_GHOST_PAD(filter->GhostOf(*video)), pad);
+  }
+  // The stream of the demultiplexer's pad `pad_name`, from `pad`: that pad, or its source from the media
+  // process.
+  void LinkStream(const std::string& pad_name, GstPad* pad) {
+    std::lock_guard lock(mutex_);
+    if (pad_name == video_pad_) {
+      if (const BasePin* video = PinNamed(L"Video")) gst_ghost_pad_set_target(GST_GHOST_PAD(GhostOf(*video)), pad);
       return;
     }
-    const auto stream = std::find(filter->audio_.begin(), filter->audio_.end(), pad_name);
-    if (stream == filter->audio_.end()) return;
-    GstPad*& selector_pad = filter->selector_pads_[pad_name];
-    if (!selector_pad) selector_pad = gst_element_request_pad_simple(filter->selector_, "sink_%u");
+    const auto stream = std::find(audio_.begin(), audio_.end(), pad_name);
+    if (stream == audio_.end()) return;
+    GstPad*& selector_pad = selector_pads_[pad_name];
+    if (!selector_pad) selector_pad = gst_element_request_pad_simple(selector_, "sink_%u");
     gst_pad_link(pad, selector_pad);
-    if (stream - filter->audio_.begin() == filter->enabled_)
-      g_object_set(filter->selector_, "active-pad", selector_pad, nullptr);
+    if (stream - audio_.begin() == enabled_) g_object_set(selector_, "active-pad", selector_pad, nullptr);
   }
 
   GstElement* demuxer_ = nullptr;
@@ -145,6 +188,9 @@ class CardSplitter final : public GstFilter, public StreamChoice {
   LONG enabled_ = 0;
   DurationFacet duration_;
   StreamSelectFacet select_;
+  std::optional<FrontRequest> front_;  // what the probe was asked, for the media process that plays
+  std::optional<MediaSession> prober_;  // the media process that probed the file, kept to play it
+  std::shared_ptr<DemultiplexerSession> session_;
 };
 
 }  // namespace

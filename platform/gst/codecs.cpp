@@ -23,13 +23,6 @@ Chain Sound(Chain chain) {
 // else has to keep pace with it; a volume change is heard a piece later at most.
 constexpr gint64 kSoundPieceNs = 100 * GST_MSECOND;
 
-bool Installed(const char* factory) {
-  GstElementFactory* found = gst_element_factory_find(factory);
-  if (!found) return false;
-  gst_object_unref(found);
-  return true;
-}
-
 }  // namespace
 
 const std::vector<Codec>& VideoCodecs() {

@@ -30,6 +30,8 @@ namespace {
 // Building the pipeline is the front's elements and a few sockets: well within an open's second.
 constexpr std::chrono::milliseconds kReadyBound{500};
 constexpr char kReady[] = "ready";
+// The media pipeline's answer to a state of READY or NULL: its streaming threads have stopped.
+constexpr char kStopped = 's';
 constexpr guint64 kStreamAhead = 100 * GST_MSECOND;
 // A buffer crosses to the host without its metas: decoded media crosses in the layout its caps alone
 // tell, one block of interleaved samples or of pictures at their default strides.
@@ -379,7 +381,30 @@ void DemultiplexerSession::SetHeard(const std::string& pad, bool heard, std::opt
 bool DemultiplexerSession::Follow(GstState state) {
   if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodeDecodings(decodings_))) return false;
   const char mark = StateMark(state);
-  return ::send(session_.channel, &mark, 1, MSG_NOSIGNAL) == 1;
+  if (::send(session_.channel, &mark, 1, MSG_NOSIGNAL) != 1) return false;
+  if (state > GST_STATE_READY) return true;
+  // Stopped, the media pipeline is told to start again only once its streaming threads are gone: one
+  // still at work would send a stream's data to a source that has started again, before that stream's
+  // start.
+  pollfd stopped{session_.channel, POLLIN, 0};
+  char done = 0;
+  return ::poll(&stopped, 1, static_cast<int>(kReadyBound.count())) == 1 &&
+         ::recv(session_.channel, &done, 1, 0) == 1 && done == kStopped;
+}
+
+std::vector<GstElement*> AddStreamSources(GstElement* bin, DemultiplexerSession& session, std::size_t count) {
+  std::vector<GstElement*> sources;
+  for (std::size_t place = 0; place < count; ++place) {
+    GstElement* source = AddTo(bin, kStreamFromMediaProcess);
+    if (!source) {
+      for (GstElement* made : sources) RemoveFrom(bin, made);
+      return {};
+    }
+    g_object_set(source, "fdin", session.StreamEnd(place), "fdout", session.StreamEnd(place), nullptr);
+    sources.push_back(source);
+  }
+  session.Watch(sources);
+  return sources;
 }
 
 void PrepareDemultiplexerSessions() {
@@ -412,8 +437,10 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
     char mark = 0;
     if (::recv(channel, &mark, 1, 0) != 1) break;
     if (mark == kHeardMark && !Hear(media, channel)) break;
-    if (mark >= StateMark(GST_STATE_NULL) && mark <= StateMark(GST_STATE_PLAYING))
-      gst_element_set_state(media.pipeline, static_cast<GstState>(mark - '0'));
+    if (mark < StateMark(GST_STATE_NULL) || mark > StateMark(GST_STATE_PLAYING)) continue;
+    const auto state = static_cast<GstState>(mark - '0');
+    gst_element_set_state(media.pipeline, state);
+    if (state <= GST_STATE_READY && ::send(channel, &kStopped, 1, MSG_NOSIGNAL) != 1) break;
   }
   // As every media process does, it leaves GStreamer as it is: the process ends.
   ::_exit(0);

@@ -91,6 +91,11 @@ class DemultiplexerSession {
   std::thread watch_;
 };
 
+// The host's sources of the session's streams, made into `bin` in the order of the request's pads, each
+// on its stream's socket, and watched by the session (Watch). Empty, with nothing made, when the
+// installation has no such source.
+std::vector<GstElement*> AddStreamSources(GstElement* bin, DemultiplexerSession& session, std::size_t count);
+
 // Loads what a media process's pipeline is made of beyond a probe's (the streams' sinks, the decoders), in the
 // helper before it forks.
 void PrepareDemultiplexerSessions();

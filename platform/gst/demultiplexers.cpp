@@ -27,6 +27,7 @@
 #include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/demultiplexer_session.h"
 #include "platform/gst/duration_facet.h"
+#include "platform/gst/element_chain.h"
 #include "platform/gst/file_types.h"
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
@@ -46,12 +47,6 @@
 namespace platform::gst {
 
 namespace {
-
-bool Installed(const char* factory) {
-  GstElementFactory* found = gst_element_factory_find(factory);
-  if (found) gst_object_unref(found);
-  return found != nullptr;
-}
 
 // The order in which a demultiplexer lists its streams' pins.
 enum class PinOrder {
@@ -216,16 +211,12 @@ class Demultiplexer final : public GstFilter {
       if (elsewhere) gst_object_unref(gst_object_ref_sink(elsewhere));
       return false;
     }
-    std::vector<GstElement*> sources;
-    for (std::size_t place = 0; place < pads.size(); ++place) {
-      GstElement* source = Add(kStreamFromMediaProcess);
-      sources.push_back(source);
-      g_object_set(source, "fdin", session_->StreamEnd(place), "fdout", session_->StreamEnd(place), nullptr);
-      GstPad* pad = gst_element_get_static_pad(source, "src");
+    const std::vector<GstElement*> sources = AddStreamSources(Bin(), *session_, pads.size());
+    for (std::size_t place = 0; place < sources.size(); ++place) {
+      GstPad* pad = gst_element_get_static_pad(sources[place], "src");
       gst_ghost_pad_set_target(GST_GHOST_PAD(ghost_of_pad_[pads[place]]), pad);
       gst_object_unref(pad);
     }
-    session_->Watch(std::move(sources));
     if (input) {
       Adopt(elsewhere);
       GstPad* pad = gst_element_get_static_pad(elsewhere, "sink");

@@ -17,6 +17,12 @@ void AppendFactories(std::vector<const char*>& factories, const std::vector<cons
   factories.insert(factories.end(), more.begin(), more.end());
 }
 
+bool Installed(const char* factory) {
+  GstElementFactory* found = gst_element_factory_find(factory);
+  if (found) gst_object_unref(found);
+  return found != nullptr;
+}
+
 void MakeOnce(const std::vector<const char*>& factories) {
   for (const char* factory : factories)
     if (GstElement* made = gst_element_factory_make(factory, nullptr)) gst_object_unref(gst_object_ref_sink(made));

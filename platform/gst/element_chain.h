@@ -8,6 +8,8 @@
 
 namespace platform::gst {
 
+// Whether this machine has the element factory.
+bool Installed(const char* factory);
 // An element made from `factory` and put into `bin`, in the bin's state; nullptr when the factory is not
 // installed.
 GstElement* AddTo(GstElement* bin, const char* factory, const char* name = nullptr);

@@ -4,6 +4,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,7 @@
 #include "platform/gst/media_types.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
+#include "gst/processes.h"
 #include "pace.h"
 #include "picture_analysis.h"
 #include "wav_analysis.h"
@@ -246,6 +249,26 @@ TEST_F(Card, WithoutTheByteSwapTheCardPlaysNoise) {
   ASSERT_TRUE(CaptureMore(0.6));
   const wav::Audio clean = Captured();
   EXPECT_GT(wav::ToneShare(wav::Mix(clean), clean.sample_rate, 440, clean.Seconds() - 0.4, clean.Seconds()), 0.8);
+}
+
+// The card's splitter plays in a media process: a demultiplexer that crashes there (here: the process
+// killed) ends the file, not the host, and the next file plays on the card.
+TEST_F(Card, ASplitterKilledWhilePlayingFinishesTheMediaAndTheNextFilePlays) {
+  ASSERT_EQ(OpenFileRm(Media("long_two_tracks.vob").c_str(), VOD_MPEG_CARD_DIRECT), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.5));
+  EXPECT_NEAR(RecentFrequency(), 440, 8);
+  const std::optional<pid_t> media = gsttest::MediaProcessOf(::getpid());
+  ASSERT_TRUE(media) << "no media process plays the file";
+  ASSERT_EQ(::kill(*media, SIGKILL), 0);
+  // The file lasts 8 s, and it is 0.5 s in: only the kill can finish it this soon.
+  EXPECT_TRUE(PollUntil([] { return GetMediaStateRm() == VOD_STATE_FINISHED; }, 2000)) << GetMediaStateRm();
+  CloseFileRm();
+  Forget();
+  ASSERT_EQ(OpenFileRm(Media("long_two_tracks.vob").c_str(), VOD_MPEG_CARD_DIRECT), 0);
+  PlayFileRm();
+  ASSERT_TRUE(CaptureMore(0.5));
+  EXPECT_NEAR(RecentFrequency(), 440, 8);
 }
 
 }  // namespace
