@@ -132,6 +132,12 @@ GstPadProbeReturn NoAllocationAnswer(GstPad*, GstPadProbeInfo* info, gpointer) {
   return GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
+// A stream's tags name tags that the elements that made them register, which the host may not have
+// loaded (it warns for each one it cannot read); it takes what it tells of a file from the probe.
+GstPadProbeReturn NoTags(GstPad*, GstPadProbeInfo* info, gpointer) {
+  return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_TAG ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
 void LinkStream(MediaPipeline& media, GstPad* pad) {
   gchar* name = gst_pad_get_name(pad);
   for (std::size_t place = 0; place < media.pads.size(); ++place) {
@@ -192,6 +198,7 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
     GstPad* queue_out = gst_element_get_static_pad(queues, out_name.c_str());
     GstPad* sink_in = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, NoAllocationAnswer, nullptr, nullptr);
+    gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoTags, nullptr, nullptr);
     const bool linked = queue_out && gst_pad_link(queue_out, sink_in) == GST_PAD_LINK_OK;
     if (queue_out) gst_object_unref(queue_out);
     gst_object_unref(sink_in);
