@@ -232,11 +232,6 @@ bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDec
     GstElement* queue = gst_pad_get_parent_element(queue_out);
     gst_element_unlink(queue, media.to_host[place]);
     std::vector<GstElement*> chain = AddDecodingChain(media.splitter, *codec, decodings[place]->place);
-    // A decoder that works on several frames at once holds as many back; decoding here, with its latency
-    // crossing to the host, the host's pipeline was seen to stall on its way to playing: slices only.
-    for (GstElement* element : chain)
-      if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "thread-type"))
-        gst_util_set_object_arg(G_OBJECT(element), "thread-type", "slice");
     GstElement* crossing = AddTo(media.splitter, "capsfilter");
     GstCaps* crossing_caps = gst_caps_from_string(kDecodedCrossing);
     if (crossing) g_object_set(crossing, "caps", crossing_caps, nullptr);
@@ -289,6 +284,14 @@ bool Failed(GstBus* bus) {
     return true;
   }
   return false;
+}
+
+// The pipeline's latency, which the host's pipeline sends up from its sinks as it starts playing, is not
+// sent on to the media process: nothing there takes it (no live source), and a pipeline whose state change
+// waited for the media process's answer to it was seen to stall, its state lock held, while that answer
+// waited for the host's sinks to take a buffer.
+GstPadProbeReturn NoLatencyToTheMediaProcess(GstPad*, GstPadProbeInfo* info, gpointer) {
+  return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_LATENCY ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
 }  // namespace
@@ -408,6 +411,9 @@ std::vector<GstElement*> AddStreamSources(GstElement* bin, DemultiplexerSession&
       return {};
     }
     g_object_set(source, "fdin", session.StreamEnd(place), "fdout", session.StreamEnd(place), nullptr);
+    GstPad* out = gst_element_get_static_pad(source, "src");
+    gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, NoLatencyToTheMediaProcess, nullptr, nullptr);
+    gst_object_unref(out);
     sources.push_back(source);
   }
   session.Watch(sources);
