@@ -36,8 +36,9 @@ constexpr guint64 kStreamAhead = 100 * GST_MSECOND;
 // A buffer crosses to the host without its metas: decoded media crosses in the layout its caps alone
 // tell, one block of interleaved samples or of pictures at their default strides.
 constexpr const char* kDecodedCrossing = "audio/x-raw, layout=(string)interleaved; video/x-raw";
-// The decodings are a few numbers a stream.
-constexpr std::size_t kDecodingsLimit = 64 * 1024;
+// What the host frames on the channel after the request (the streams' decodings, a gate's opening) is a
+// few numbers a stream.
+constexpr std::size_t kHostFrameLimit = 64 * 1024;
 
 std::string Encode(const DemultiplexRequest& request) {
   wire::Writer writer;
@@ -240,6 +241,8 @@ bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDec
     GstPad* chain_in = chain.empty() ? nullptr : gst_element_get_static_pad(chain.front(), "sink");
     const bool linked = chain_in && gst_pad_link(queue_out, chain_in) == GST_PAD_LINK_OK &&
                         gst_element_link(chain.back(), media.to_host[place]);
+    if (linked && decodings[place]->gate)
+      media.gates[place] = std::make_unique<TrackGate>(chain_in, *decodings[place]->gate);
     if (chain_in) gst_object_unref(chain_in);
     gst_object_unref(queue_out);
     gst_object_unref(queue);
@@ -248,11 +251,6 @@ bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDec
                       " could not be decoded here");
       return false;
     }
-    if (decodings[place]->gate) {
-      GstPad* decoder_in = gst_element_get_static_pad(chain.front(), "sink");
-      media.gates[place] = std::make_unique<TrackGate>(decoder_in, *decodings[place]->gate);
-      gst_object_unref(decoder_in);
-    }
   }
   return true;
 }
@@ -260,7 +258,7 @@ bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDec
 // Opens or closes a track's gate as the host's frame on `channel` says; false when it says nothing sound.
 bool Hear(MediaPipeline& media, int channel) {
   std::string frame;
-  if (wire::ReceiveFrame(channel, frame, kDecodingsLimit) != wire::Received::Frame) return false;
+  if (wire::ReceiveFrame(channel, frame, kHostFrameLimit) != wire::Received::Frame) return false;
   wire::Reader reader(frame);
   const std::optional<std::uint64_t> place = reader.Number(), heard = reader.Number(), timed = reader.Number(),
                                      now = reader.Number();
@@ -435,7 +433,7 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
   if (!Build(media, *request, ends) || !wire::SendFrame(channel, kReady)) return "";
   // Before its first state the host tells which streams are decoded here.
   std::string decodings;
-  if (wire::ReceiveFrame(channel, decodings, kDecodingsLimit) != wire::Received::Frame) ::_exit(0);
+  if (wire::ReceiveFrame(channel, decodings, kHostFrameLimit) != wire::Received::Frame) ::_exit(0);
   const std::optional<std::vector<std::optional<StreamDecoding>>> plan =
       ReadDecodings(decodings, request->pads.size());
   if (!plan || !AddDecoders(media, *plan)) ::_exit(0);

@@ -3,8 +3,9 @@
 // front and demultiplexer (demultiplexer_front.h) in a pipeline of its own, each stream's pad into an
 // "ipcpipelinesink"; the host's pipeline takes each stream from an "ipcpipelinesrc" in the splitter's
 // bin. The decoders that take the streams in the host hand their decoding to the session before the
-// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too. Seeks, queries and the streams' events cross between the two by those elements; the host's
-// states are sent on the session's channel, and the media pipeline follows them. When the media process
+// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too. Seeks,
+// queries and the streams' events cross between the two by those elements; the host's states are sent on
+// the session's channel, and the media pipeline follows them. When the media process
 // dies, its pipeline's end is the media's (PipelinePlayback asks Ended), and a thread of the session's
 // disconnects the host's sources at once, so that whatever waits in them for the media process's answer
 // (a seek, a query) is given up instead of waiting for ever. The host keeps a copy of each stream's far
