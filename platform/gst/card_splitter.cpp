@@ -3,7 +3,8 @@
 // The audio streams meet in an input-selector; those not enabled are dropped as they come, so the one
 // streaming thread of the demultiplexer never waits on them. The demultiplexer plays in the media process
 // that probed the file (demultiplexer_session.h), each stream coming from it on a socket of its own;
-// where no media process serves the file, it plays here.
+// where no media process serves the file, it plays here. The card's decoding of its streams goes there
+// too: every audio stream is decoded behind a gate that lets only the enabled one through.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "platform/gst/stream_select.h"
+#include "platform/gst/track_gate.h"
 
 namespace platform::gst {
 
@@ -73,9 +75,27 @@ class CardSplitter final : public GstFilter, public StreamChoice {
     if (index < 0 || index >= static_cast<LONG>(audio_.size())) return E_INVALIDARG;
     std::lock_guard lock(mutex_);
     enabled_ = index;
+    if (audio_apart_) {
+      for (std::size_t i = 0; i < audio_.size(); ++i)
+        if (static_cast<LONG>(i) != index) session_->SetHeard(audio_[i], false, std::nullopt);
+      session_->SetHeard(audio_[index], true, PlayingBehind(selector_));
+    }
     const auto pad = selector_pads_.find(audio_[index]);
     if (pad != selector_pads_.end()) g_object_set(selector_, "active-pad", pad->second, nullptr);
     return S_OK;
+  }
+
+  bool DecodesApart(const BasePin& output, const StreamDecoding& decoding, TrackGate* gate) override {
+    if (!session_ || gate) return false;
+    if (output.Name() == L"Video") return session_->Decode(video_pad_, decoding);
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < audio_.size(); ++i) {
+      StreamDecoding gated = decoding;
+      gated.gate = static_cast<LONG>(i) == enabled_;
+      if (!session_->Decode(audio_[i], gated)) return false;
+    }
+    audio_apart_ = !audio_.empty();
+    return audio_apart_;
   }
 
  protected:
@@ -186,6 +206,7 @@ class CardSplitter final : public GstFilter, public StreamChoice {
   std::mutex mutex_;
   std::map<std::string, GstPad*> selector_pads_;
   LONG enabled_ = 0;
+  bool audio_apart_ = false;  // the audio streams are decoded in the media process, behind their gates
   DurationFacet duration_;
   StreamSelectFacet select_;
   std::optional<FrontRequest> front_;  // what the probe was asked, for the media process that plays

@@ -86,29 +86,27 @@ BasePin* CodecFilter::Input() const {
   return nullptr;
 }
 
+std::optional<StreamDecoding> CodecFilter::DecodingOf(const BasePin& input) const {
+  if (!connected_ || input.Direction() != PINDIR_INPUT) return std::nullopt;
+  return DecodingBehind(input, codecs_, *connected_);
+}
+
 void CodecFilter::Place() {
   placed_ = true;
   BasePin* input = Input();
   BasePin* output = PinNamed(out_name_);
-  const Ref<IPin> upstream_pin = input ? PeerOf(input) : Ref<IPin>{};
-  if (!output || !upstream_pin) return;
-  GstFilter* upstream = GstFilterOf(upstream_pin.Get());
-  const BasePin* upstream_output = BasePinOf(upstream_pin.Get());
-  const bool own_thread = upstream && upstream_output && upstream->SoleStreamOnOwnThread(*upstream_output);
-  const DecodingPlace place{.threaded = own_thread, .in_pieces = own_thread};
+  if (!output || !input || !input->IsConnected()) return;
   // Decoded where it is demultiplexed, the chain there the one that would be made here, its queue and
   // all; a gate downstream that keeps the track from its decoder goes with it.
+  StreamDecoding decoding = DecodingBehind(*input, codecs_, *connected_);
   const Ref<IPin> downstream_pin = PeerOf(output);
   const GstFilter* downstream = downstream_pin ? GstFilterOf(downstream_pin.Get()) : nullptr;
   const BasePin* downstream_input = downstream_pin ? BasePinOf(downstream_pin.Get()) : nullptr;
   TrackGate* gate = downstream && downstream_input ? downstream->GateOf(*downstream_input) : nullptr;
-  const StreamDecoding decoding{.video = &codecs_ == &VideoCodecs(),
-                                .codec = static_cast<std::size_t>(connected_ - codecs_.data()),
-                                .place = place,
-                                .gate = gate ? std::optional<bool>(gate->Heard()) : std::nullopt};
-  const bool apart = upstream && upstream_output && upstream->DecodesApart(*upstream_output, decoding, gate);
+  if (gate) decoding.gate = gate->Heard();
+  const bool apart = DecodedUpstream(*input, decoding, gate);
   // Handed on decoded, on the thread its stream comes in on.
-  chain_ = apart ? AddChain({"identity"}) : AddDecodingChain(Bin(), *connected_, place);
+  chain_ = apart ? AddChain({"identity"}) : AddDecodingChain(Bin(), *connected_, decoding.place);
   if (chain_.empty()) return;
   GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
   GstPad* src = gst_element_get_static_pad(chain_.back(), "src");

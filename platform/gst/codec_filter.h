@@ -7,6 +7,7 @@
 // decoded stream on.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class CodecFilter : public GstFilter {
   CodecFilter(const CLSID& clsid, std::wstring class_name, const std::vector<Codec>& codecs, std::vector<GUID> takes);
 
   STDMETHOD(Pause)() override;
+  std::optional<StreamDecoding> DecodingOf(const BasePin& input) const override;
 
  protected:
   // The pins: the input lists what of `takes` this machine decodes, wrapped in `kind`; the output offers

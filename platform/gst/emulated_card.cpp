@@ -11,6 +11,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,28 +170,54 @@ class EmulatedCard final : public GstFilter {
     return program_stream_coding && codec && Decodes(*codec, nullptr);
   }
 
-  void PinConnected(BasePin& pin) override {
-    GstFilter::PinConnected(pin);
-    if (pin.Direction() != PINDIR_INPUT) return;
-    std::vector<GstElement*> chain = pin.Name() == L"Video In" ? VideoChain(pin) : AudioChain(pin);
-    if (chain.empty()) return;
-    GstPad* sink = gst_element_get_static_pad(chain.front(), "sink");
-    Retarget(pin, sink);
-    gst_object_unref(sink);
+  // The chains are made as the graph first pauses, when the stream's decoding can go where it is
+  // demultiplexed.
+  STDMETHOD(Pause)() override {
+    for (std::size_t i = 0; i < PinCount(); ++i) {
+      BasePin& pin = *PinAt(i);
+      if (pin.Direction() != PINDIR_INPUT || !pin.IsConnected() || placed_.count(&pin)) continue;
+      placed_.insert(&pin);
+      std::vector<GstElement*> chain = pin.Name() == L"Video In" ? VideoChain(pin) : AudioChain(pin);
+      if (chain.empty()) continue;
+      GstPad* sink = gst_element_get_static_pad(chain.front(), "sink");
+      Retarget(pin, sink);
+      gst_object_unref(sink);
+    }
+    return GstFilter::Pause();
+  }
+
+  std::optional<StreamDecoding> DecodingOf(const BasePin& input) const override {
+    const Codec* codec = CodecOf(input);
+    if (!codec) return std::nullopt;
+    return DecodingBehind(input, input.Name() == L"Video In" ? VideoCodecs() : AudioCodecs(), *codec);
   }
 
  private:
+  // The codec that decodes what reaches `input`; nullptr for what needs none (big-endian PCM) or none here.
+  static const Codec* CodecOf(const BasePin& input) {
+    if (!input.IsConnected()) return nullptr;
+    const GUID& subtype = input.ConnectionType().sub;
+    if (subtype == subtypes::kPcmBigEndian) return nullptr;
+    const Codec* codec = FindCodec(input.Name() == L"Video In" ? VideoCodecs() : AudioCodecs(), subtype);
+    return codec && !InstalledChain(*codec).empty() ? codec : nullptr;
+  }
+  // The decoding chain of `input`'s stream, made here unless it was taken where the stream is
+  // demultiplexed: then nothing, the stream coming decoded.
+  std::vector<GstElement*> Decoding(const BasePin& input, const Codec& codec) {
+    const StreamDecoding decoding = *DecodingOf(input);
+    if (DecodedUpstream(input, decoding, nullptr)) return {};
+    return AddDecodingChain(Bin(), codec, decoding.place);
+  }
+
   std::vector<GstElement*> VideoChain(const BasePin& pin) {
-    const Codec* codec = FindCodec(VideoCodecs(), pin.ConnectionType().sub);
-    const std::vector<const char*> decoding = codec ? InstalledChain(*codec) : std::vector<const char*>{};
-    if (decoding.empty()) return {};
+    const Codec* codec = CodecOf(pin);
+    if (!codec) return {};
     vod::os::x11::Desktop* desktop = TheOutputs().headless ? nullptr : vod::os::x11::TheDesktop();
-    std::vector<const char*> factories = decoding;
-    factories.push_back("videobalance");
-    std::vector<GstElement*> chain = AddChain(factories);
-    if (chain.empty()) return chain;
-    ConfigureChain(*codec, chain);
-    GstElement* balance = chain.back();
+    std::vector<GstElement*> chain = Decoding(pin, *codec);
+    GstElement* balance = AddTo(Bin(), "videobalance");
+    if (!balance) return {};
+    if (chain.empty()) chain = {balance};
+    else if (!Extend(Bin(), chain, {balance})) return {};
     VideoOutput screen = AddVideoOutput(Bin(), {.name = "card pictures",
                                                 .picture_file = TheOutputs().card_picture_file,
                                                 .origin = [this] { return Playback() ? Playback()->Origin() : 0; },
@@ -214,13 +242,11 @@ class EmulatedCard final : public GstFilter {
   std::vector<GstElement*> AudioChain(const BasePin& pin) {
     const GUID& subtype = pin.ConnectionType().sub;
     // Big-endian PCM needs no decoding, only turning back (below).
-    const Codec* codec = subtype == subtypes::kPcmBigEndian ? nullptr : FindCodec(AudioCodecs(), subtype);
-    std::vector<const char*> factories;
-    if (subtype == subtypes::kPcmBigEndian) factories = {"queue"};
-    if (codec) factories = InstalledChain(*codec);
-    if (factories.empty()) return {};
-    std::vector<GstElement*> chain = AddChain(factories);
-    if (codec) ConfigureChain(*codec, chain);
+    const Codec* codec = CodecOf(pin);
+    if (!codec && subtype != subtypes::kPcmBigEndian) return {};
+    std::vector<GstElement*> chain = codec ? Decoding(pin, *codec) : std::vector<GstElement*>{};
+    // A queue in front of what is not decoded here, as every decoding chain has one.
+    if (chain.empty()) chain = AddChain({"queue"});
     const S16Stereo stereo = AddS16Stereo(Bin());
     if (!Extend(Bin(), chain, stereo.Elements())) return chain;
     sound_ = AddAudioOutput(Bin(), {.name = "card sound"});
@@ -259,6 +285,7 @@ class EmulatedCard final : public GstFilter {
     if (balance_) g_object_set(balance_, property, value, nullptr);
   }
 
+  std::set<const BasePin*> placed_;  // the inputs whose chain is made
   std::atomic<LONG> mode_{kBothChannels};
   AudioModeFacet audio_mode_;
   PictureFacet picture_;

@@ -1,6 +1,7 @@
 #include "platform/gst/gst_filter.h"
 
 #include "platform/com/journal.h"
+#include "platform/graph/filter_graph_inspect.h"
 #include "platform/graph/filter_graph_manager.h"
 #include "platform/gst/element_chain.h"
 #include "platform/gst/pipeline_playback.h"
@@ -116,6 +117,24 @@ void GstFilter::PinDisconnected(BasePin& pin) {
     gst_pad_unlink(mine, peer);
     gst_object_unref(peer);
   }
+}
+
+StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& codecs, const Codec& codec) {
+  const Ref<IPin> upstream_pin = PeerOf(const_cast<BasePin*>(&input));
+  const GstFilter* upstream = upstream_pin ? GstFilterOf(upstream_pin.Get()) : nullptr;
+  const BasePin* upstream_output = upstream_pin ? BasePinOf(upstream_pin.Get()) : nullptr;
+  const bool own_thread = upstream && upstream_output && upstream->SoleStreamOnOwnThread(*upstream_output);
+  return {.video = &codecs == &VideoCodecs(),
+          .codec = static_cast<std::size_t>(&codec - codecs.data()),
+          .place = {.threaded = own_thread, .in_pieces = own_thread},
+          .gate = std::nullopt};
+}
+
+bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, TrackGate* gate) {
+  const Ref<IPin> upstream_pin = PeerOf(const_cast<BasePin*>(&input));
+  GstFilter* upstream = upstream_pin ? GstFilterOf(upstream_pin.Get()) : nullptr;
+  const BasePin* upstream_output = upstream_pin ? BasePinOf(upstream_pin.Get()) : nullptr;
+  return upstream && upstream_output && upstream->DecodesApart(*upstream_output, decoding, gate);
 }
 
 BasePin* BasePinOf(IPin* pin) { return dynamic_cast<BasePin*>(pin); }

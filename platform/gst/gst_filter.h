@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ class GstFilter : public BaseFilter {
   virtual bool DecodesApart(const BasePin&, const StreamDecoding&, TrackGate*) { return false; }
   // The gate that keeps the track coming to `input` from its decoder while nobody hears it, or nullptr.
   virtual TrackGate* GateOf(const BasePin&) const { return nullptr; }
+  // The decoding this filter makes of the stream reaching `input`; nothing when it decodes none.
+  virtual std::optional<StreamDecoding> DecodingOf(const BasePin&) const { return std::nullopt; }
 
  protected:
   // A pin whose ghost pad proxies `target` (nullptr: a target set later, with Retarget).
@@ -73,6 +76,13 @@ class GstFilter : public BaseFilter {
   std::map<const BasePin*, GstPad*> ghosts_;
   PipelinePlayback* playback_ = nullptr;
 };
+
+// How `codec`, one of `codecs`, decodes the stream reaching `input`: on the thread that stream comes in on
+// when the filter upstream pushes it on a thread of its own.
+StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& codecs, const Codec& codec);
+// Offers `decoding` of the stream reaching `input` to the filter upstream (GstFilter::DecodesApart), with
+// the track's `gate`; true when that filter took it.
+bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, TrackGate* gate);
 
 // The filter of ours behind a pin of another filter, or nullptr for a foreign pin.
 GstFilter* GstFilterOf(IPin* pin);

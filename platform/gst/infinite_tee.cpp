@@ -1,9 +1,14 @@
 // The Infinite Pin Tee: the shared tee behaviour on a GStreamer tee. Each output pin is a request pad of
 // the tee; once a pin is connected a queue goes behind its pad, so that each branch runs on its own
-// thread. A pin nobody took stays a bare pad, which the tee may leave unlinked.
+// thread. A pin nobody took stays a bare pad, which the tee may leave unlinked. Compressed video that
+// every branch decodes alike (the card's and a preview's decoder) is decoded once, where it is
+// demultiplexed, and the tee hands on the pictures.
 #include "platform/filters/infinite_tee.h"
 
 #include <map>
+#include <optional>
+
+#include "platform/graph/filter_graph_inspect.h"
 
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
@@ -26,10 +31,21 @@ class InfiniteTee final : public filters::InfiniteTeeBehaviour<GstFilter> {
     for (auto& [pin, pad] : tee_pads_) gst_object_unref(pad);
   }
 
+  // Asked by each branch's decoder as the graph first pauses; the first asks upstream for them all.
+  bool DecodesApart(const BasePin&, const StreamDecoding& decoding, TrackGate* gate) override {
+    if (gate) return false;
+    if (!offered_) {
+      offered_ = decoding;
+      apart_ = EveryBranchDecodes(decoding) && Input() && DecodedUpstream(*Input(), decoding, nullptr);
+    }
+    return apart_ && Alike(*offered_, decoding);
+  }
+
  protected:
   void SpareOutputAdded(BasePin& pin) override { NewOutput(pin); }
 
   void PinConnected(BasePin& pin) override {
+    offered_.reset();
     if (pin.Direction() == PINDIR_OUTPUT && !queues_.count(&pin)) {
       GstElement* queue = Add("queue");
       GstPad* tee_pad = tee_pads_.at(&pin);
@@ -46,6 +62,7 @@ class InfiniteTee final : public filters::InfiniteTeeBehaviour<GstFilter> {
   }
 
   void PinDisconnected(BasePin& pin) override {
+    offered_.reset();
     InfiniteTeeBehaviour::PinDisconnected(pin);
     const auto found = queues_.find(&pin);
     if (found == queues_.end()) return;
@@ -56,6 +73,23 @@ class InfiniteTee final : public filters::InfiniteTeeBehaviour<GstFilter> {
   }
 
  private:
+  static bool Alike(const StreamDecoding& one, const StreamDecoding& other) {
+    return one.video == other.video && one.codec == other.codec;
+  }
+  // Whether the filter behind each connected output decodes the stream as `decoding` does.
+  bool EveryBranchDecodes(const StreamDecoding& decoding) {
+    for (std::size_t i = 0; i < PinCount(); ++i) {
+      BasePin* output = PinAt(i);
+      if (output->Direction() != PINDIR_OUTPUT || !output->IsConnected()) continue;
+      const Ref<IPin> peer = PeerOf(output);
+      const GstFilter* branch = GstFilterOf(peer.Get());
+      const BasePin* branch_input = BasePinOf(peer.Get());
+      const std::optional<StreamDecoding> its = branch && branch_input ? branch->DecodingOf(*branch_input) : std::nullopt;
+      if (!its || !Alike(*its, decoding)) return false;
+    }
+    return true;
+  }
+
   void NewOutput(const BasePin& pin) {
     GstPad* tee_pad = gst_element_request_pad_simple(tee_, "src_%u");
     tee_pads_[&pin] = tee_pad;
@@ -65,6 +99,8 @@ class InfiniteTee final : public filters::InfiniteTeeBehaviour<GstFilter> {
   GstElement* tee_ = nullptr;
   std::map<const BasePin*, GstPad*> tee_pads_;
   std::map<const BasePin*, GstElement*> queues_;
+  std::optional<StreamDecoding> offered_;  // the first branch's decoding, since the pins last changed
+  bool apart_ = false;                     // and whether upstream decodes it
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     if (branch == branches_.end()) return E_FAIL;
     for (auto& [pin, other] : branches_)
       if (pin != streams[index]) other.gate->SetHeard(false, std::nullopt);
-    branch->second.gate->SetHeard(true, PlayingAt());
+    branch->second.gate->SetHeard(true, PlayingBehind(selector_));
     g_object_set(selector_, "active-pad", branch->second.selector_pad, nullptr);
     enabled_ = index;
     return S_OK;
@@ -122,15 +122,6 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
           if (decoder->PinAt(i)->Direction() == PINDIR_INPUT) return decoder->GhostOf(*decoder->PinAt(i));
     }
     return GhostOf(input);
-  }
-
-  // The stream time that plays now, as the sink downstream tells it.
-  std::optional<GstClockTime> PlayingAt() const {
-    GstPad* src = gst_element_get_static_pad(selector_, "src");
-    gint64 position = -1;
-    const bool known = gst_pad_peer_query_position(src, GST_FORMAT_TIME, &position) && position >= 0;
-    gst_object_unref(src);
-    return known ? std::optional<GstClockTime>(position) : std::nullopt;
   }
 
   GstElement* selector_ = nullptr;

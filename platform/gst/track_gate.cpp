@@ -192,4 +192,12 @@ void TrackGate::MoveTo(std::function<void(bool heard, std::optional<GstClockTime
   elsewhere_ = std::move(elsewhere);
 }
 
+std::optional<GstClockTime> PlayingBehind(GstElement* element) {
+  GstPad* src = gst_element_get_static_pad(element, "src");
+  gint64 position = -1;
+  const bool known = gst_pad_peer_query_position(src, GST_FORMAT_TIME, &position) && position >= 0;
+  gst_object_unref(src);
+  return known ? std::optional<GstClockTime>(position) : std::nullopt;
+}
+
 }  // namespace platform::gst

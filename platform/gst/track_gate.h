@@ -41,4 +41,8 @@ class TrackGate {
   std::function<void(bool, std::optional<GstClockTime>)> elsewhere_;
 };
 
+// The stream time that plays now downstream of `element`'s "src" pad, as the sink there tells it: where
+// a gate opened now starts its track; nullopt while nothing plays.
+std::optional<GstClockTime> PlayingBehind(GstElement* element);
+
 }  // namespace platform::gst

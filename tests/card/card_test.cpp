@@ -24,6 +24,7 @@
 #include "platform/gst/media_types.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
+#include "gst/host_decoders.h"
 #include "gst/processes.h"
 #include "pace.h"
 #include "picture_analysis.h"
@@ -138,6 +139,9 @@ TEST_P(EachCardRecipe, PlaysInRealTimeWithTheRoutedTrackAndTheCardsPicture) {
   ASSERT_EQ(OpenFileRm(Media(c.file).c_str(), c.mode), 0);
   PlayFileRm();
   ASSERT_TRUE(CaptureMore(0.3)) << "no sound came out";
+  // The card's decoding, and the preview's, go where the file is demultiplexed, as every decoder's does.
+  const std::vector<std::string> decoders = gsttest::DecodersInTheHost();
+  EXPECT_TRUE(decoders.empty()) << "the host decodes with " << decoders.front();
   // The system clock of modes 3 and 4 and of the AVI card keeps real time as well.
   const pace::Reading before = pace::Read();
   ASSERT_TRUE(CaptureMore(0.6));

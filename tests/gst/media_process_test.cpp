@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -22,9 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_state.h"
 #include "platform/gst/file_types.h"
-#include "platform/gst/gst_filter.h"
 #include "platform/gst/installation.h"
 #include "platform/gst/media_process.h"
 #include "platform/gst/media_sandbox.h"
@@ -34,6 +31,7 @@
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "playback_fixture.h"
+#include "host_decoders.h"
 #include "processes.h"
 #include "vodengine.h"
 
@@ -76,32 +74,6 @@ std::size_t PeakResidentKiB() {
     if (key == "VmHWM:" && status >> value) return value;
   }
   return 0;
-}
-
-// The decoding elements in the bins of the graph's filters, in the host.
-std::vector<std::string> DecodersInTheHost() {
-  std::vector<std::string> found;
-  IEnumFilters* filters = nullptr;
-  if (!vod::EngineState.Graph || vod::EngineState.Graph->EnumFilters(&filters) != S_OK) return found;
-  IBaseFilter* filter = nullptr;
-  while (filters->Next(1, &filter, nullptr) == S_OK) {
-    if (auto* ours = dynamic_cast<platform::gst::GstFilter*>(filter)) {
-      GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(ours->Bin()));
-      GValue item = G_VALUE_INIT;
-      while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
-        GstElement* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* factory = gst_element_get_factory(element);
-        const char* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-        if (klass && std::strstr(klass, "Decoder")) found.push_back(GST_ELEMENT_NAME(element));
-        g_value_reset(&item);
-      }
-      g_value_unset(&item);
-      gst_iterator_free(elements);
-    }
-    filter->Release();
-  }
-  filters->Release();
-  return found;
 }
 
 // The test-only variables of media_process.h and the diagnostic channel, set for one test.
