@@ -1,5 +1,6 @@
 #include "platform/gst/audio_output.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "platform/gst/element_chain.h"
@@ -33,36 +34,55 @@ std::vector<const char*> AudioOutputElements() {
   return elements;
 }
 
-AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs) {
+AudioPlacement PlaceAudioOutput(const AudioOutputNeeds& needs) {
   const Outputs& outputs = TheOutputs();
+  AudioPlacement placement;
+  if (needs.kept && !outputs.audio_file.empty() && CaptureFileUsable(outputs.audio_file, "sound")) {
+    placement.destination = AudioDestination::kCaptureFile;
+    placement.capture_file = outputs.audio_file;
+  } else if (outputs.headless) {
+    placement.destination = AudioDestination::kHeadless;
+  } else if (const std::string_view device = UsableSink(kDevices, kFallback); device != kFallback) {
+    placement.destination = AudioDestination::kDevice;
+    placement.device = device;
+  } else {
+    NoteSinkFallback(needs.name, "pulsesink or alsasink");
+  }
+  return placement;
+}
+
+AudioOutput AddAudioOutput(GstElement* bin, const AudioOutputNeeds& needs, const AudioPlacement& placement) {
   AudioOutput output;
+  output.destination = placement.destination;
   Chain factories;
   if (needs.volume) factories = kVolume;
-  if (needs.kept && !outputs.audio_file.empty() && CaptureFileUsable(outputs.audio_file, "sound")) {
-    output.destination = AudioDestination::kCaptureFile;
-    AppendFactories(factories, kToCapture);
-  } else if (outputs.headless) {
-    output.destination = AudioDestination::kHeadless;
-    factories.push_back(kFallback);
-  } else {
-    const char* device = UsableSink(kDevices, kFallback);
-    output.destination = std::string_view(device) == kFallback ? AudioDestination::kNowhere : AudioDestination::kDevice;
-    AppendFactories(factories, kToDevice);
-    factories.push_back(device);
+  switch (placement.destination) {
+    case AudioDestination::kCaptureFile:
+      AppendFactories(factories, kToCapture);
+      break;
+    case AudioDestination::kDevice:
+      AppendFactories(factories, kToDevice);
+      factories.push_back(placement.device.c_str());
+      break;
+    case AudioDestination::kHeadless:
+    case AudioDestination::kNowhere:
+      factories.push_back(kFallback);
+      break;
   }
   output.elements = AddChainTo(bin, factories);
   if (output.elements.empty()) return {};
-  if (output.destination == AudioDestination::kNowhere) NoteSinkFallback(needs.name, "pulsesink or alsasink");
   if (needs.volume) output.volume = output.elements[1];
   output.sink = output.elements.back();
   if (output.destination == AudioDestination::kCaptureFile) {
     output.capture_format = output.elements[output.elements.size() - 2];
-    output.capture = std::make_unique<SoundCapture>(outputs.audio_file);
+    output.capture = std::make_unique<SoundCapture>(placement.capture_file);
     output.capture->Attach(output.capture_format, output.sink);
   } else {
     g_object_set(output.sink, "sync", TRUE, nullptr);
   }
   return output;
 }
+
+double GainOf(LONG attenuation) { return std::pow(10.0, attenuation / 2000.0); }
 
 }  // namespace platform::gst

@@ -1,8 +1,10 @@
 // The DirectSound renderer: PCM on "Audio Input pin (rendered)" to the sound output, with IBasicAudio's
 // attenuation (hundredths of a decibel) applied as such. The sound goes to the sound device, to a WAV
 // file written in real time (VODENGINE_AUDIO_OUT), or, headless, nowhere but at the pace it would play.
+// The output is made as the graph first pauses: where the stream is demultiplexed when the media process
+// there takes it, this bin then only keeping the stream's time for the host's pipeline.
 
-#include <cmath>
+#include <optional>
 
 #include "platform/filters/renderer_facets.h"
 #include "platform/gst/audio_output.h"
@@ -14,18 +16,18 @@ namespace platform::gst {
 
 namespace {
 
-// Hundredths of a decibel to a linear factor.
-double Gain(LONG attenuation) { return std::pow(10.0, attenuation / 2000.0); }
+constexpr AudioOutputNeeds kNeeds{.name = "sound", .volume = true};
 
 class AudioRenderer final : public GstFilter {
  public:
   explicit AudioRenderer(const CLSID& clsid)
       : GstFilter(clsid, L"DirectSound Renderer"), audio_(*this, [this](LONG v) { SetVolume(v); }) {
-    // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
-    output_ = AddAudioOutput(Bin(), {.name = "sound", .volume = true});
-    GstPad* sink = output_.Entry() ? gst_element_get_static_pad(output_.Entry(), "sink") : nullptr;
-    AddGhostedPin(L"Audio Input pin (rendered)", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, sink);
-    if (sink) gst_object_unref(sink);
+    AddGhostedPin(L"Audio Input pin (rendered)", PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
+  }
+
+  STDMETHOD(Pause)() override {
+    if (!placed_) Place();
+    return GstFilter::Pause();
   }
 
  protected:
@@ -35,13 +37,48 @@ class AudioRenderer final : public GstFilter {
   }
   bool Accepts(const BasePin&, const MediaType& type) const override { return type.sub == subtypes::kPcm; }
 
+  // Where the sound goes is chosen as the input connects, so that an output refused is said at the open.
+  void PinConnected(BasePin& pin) override {
+    GstFilter::PinConnected(pin);
+    if (pin.Direction() == PINDIR_INPUT && !placement_) placement_ = PlaceAudioOutput(kNeeds);
+  }
+
  private:
+  void Place() {
+    placed_ = true;
+    BasePin& input = *PinAt(0);
+    if (!placement_) placement_ = PlaceAudioOutput(kNeeds);
+    if (input.IsConnected())
+      volume_apart_ = RenderedUpstream(input, {.attenuation = attenuation_, .placement = *placement_});
+    GstElement* entry = nullptr;
+    if (volume_apart_) {
+      // The stream's buffers carry its time alone; the host's pipeline keeps pace with them.
+      entry = Add("fakesink");
+      if (entry) g_object_set(entry, "sync", TRUE, nullptr);
+    } else {
+      // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
+      output_ = AddAudioOutput(Bin(), kNeeds, *placement_);
+      entry = output_.Entry();
+      SetVolume(attenuation_);
+    }
+    if (!entry) return;
+    GstPad* sink = gst_element_get_static_pad(entry, "sink");
+    Retarget(input, sink);
+    gst_object_unref(sink);
+  }
+
   void SetVolume(LONG attenuation) {
-    if (output_.volume) g_object_set(output_.volume, "volume", Gain(attenuation), nullptr);
+    attenuation_ = attenuation;
+    if (volume_apart_) volume_apart_(attenuation);
+    else if (output_.volume) g_object_set(output_.volume, "volume", GainOf(attenuation), nullptr);
   }
 
   filters::BasicAudioFacet audio_;
-  AudioOutput output_;
+  bool placed_ = false;
+  LONG attenuation_ = 0;
+  std::optional<AudioPlacement> placement_;
+  AudioOutput output_;  // the sound's output, when it plays here
+  VolumeControl volume_apart_;
 };
 
 }  // namespace

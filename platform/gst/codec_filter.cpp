@@ -91,8 +91,16 @@ std::optional<StreamDecoding> CodecFilter::DecodingOf(const BasePin& input) cons
   return DecodingBehind(input, codecs_, *connected_);
 }
 
+GstFilter::VolumeControl CodecFilter::RendersApart(const BasePin&, const SoundRendering& rendering) {
+  // The renderer may pause before this filter does.
+  if (!placed_ && connected_) Place();
+  BasePin* input = Input();
+  return apart_ && input ? RenderedUpstream(*input, rendering) : VolumeControl{};
+}
+
 void CodecFilter::Place() {
   placed_ = true;
+  apart_ = false;
   BasePin* input = Input();
   BasePin* output = PinNamed(out_name_);
   if (!output || !input || !input->IsConnected()) return;
@@ -104,9 +112,9 @@ void CodecFilter::Place() {
   const BasePin* downstream_input = downstream_pin ? BasePinOf(downstream_pin.Get()) : nullptr;
   TrackGate* gate = downstream && downstream_input ? downstream->GateOf(*downstream_input) : nullptr;
   if (gate) decoding.gate = gate->Heard();
-  const bool apart = DecodedUpstream(*input, decoding, gate);
+  apart_ = DecodedUpstream(*input, decoding, gate);
   // Handed on decoded, on the thread its stream comes in on.
-  chain_ = apart ? AddChain({"identity"}) : AddDecodingChain(Bin(), *connected_, decoding.place);
+  chain_ = apart_ ? AddChain({"identity"}) : AddDecodingChain(Bin(), *connected_, decoding.place);
   if (chain_.empty()) return;
   GstPad* sink = gst_element_get_static_pad(chain_.front(), "sink");
   GstPad* src = gst_element_get_static_pad(chain_.back(), "src");
@@ -121,6 +129,7 @@ void CodecFilter::PinDisconnected(BasePin& pin) {
   if (pin.Direction() != PINDIR_INPUT) return;
   connected_ = nullptr;
   placed_ = false;
+  apart_ = false;
   Retarget(pin, nullptr);
   Retarget(*PinNamed(out_name_), nullptr);
   for (GstElement* element : chain_) Discard(element);

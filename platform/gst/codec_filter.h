@@ -24,6 +24,8 @@ class CodecFilter : public GstFilter {
 
   STDMETHOD(Pause)() override;
   std::optional<StreamDecoding> DecodingOf(const BasePin& input) const override;
+  // A stream decoded where it is demultiplexed may be played there too.
+  VolumeControl RendersApart(const BasePin& output, const SoundRendering& rendering) override;
 
  protected:
   // The pins: the input lists what of `takes` this machine decodes, wrapped in `kind`; the output offers
@@ -52,6 +54,7 @@ class CodecFilter : public GstFilter {
   std::wstring out_name_;
   const Codec* connected_ = nullptr;  // the codec of the connected input
   bool placed_ = false;
+  bool apart_ = false;  // decoded where the stream is demultiplexed
   std::vector<GstElement*> chain_;
 };
 

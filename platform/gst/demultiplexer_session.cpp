@@ -19,6 +19,7 @@
 #include "platform/gst/element_chain.h"
 #include "platform/gst/error_text.h"
 #include "platform/gst/media_control.h"
+#include "platform/gst/outputs.h"
 #include "platform/gst/real_media_index.h"
 #include "platform/gst/track_gate.h"
 #include "platform/gst/wire.h"
@@ -64,45 +65,88 @@ std::optional<DemultiplexRequest> Decode(std::string_view message) {
   return request;
 }
 
-// What each pad's stream is decoded by, if anything: a line per pad.
-std::string EncodeDecodings(const std::vector<std::optional<StreamDecoding>>& decodings) {
+// What the media process makes of a pad's stream beyond handing it to the host.
+struct StreamPlan {
+  std::optional<StreamDecoding> decoding;
+  std::optional<SoundRendering> rendering;
+};
+
+std::uint64_t Signed(LONG value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
+
+std::optional<LONG> Attenuation(std::optional<std::uint64_t> number) {
+  if (!number) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(*number);
+  if (value < -10000 || value > 0) return std::nullopt;
+  return static_cast<LONG>(value);
+}
+
+std::string EncodePlans(const std::vector<std::optional<StreamDecoding>>& decodings,
+                        const std::vector<std::optional<SoundRendering>>& renderings) {
   wire::Writer writer;
   writer.Number(decodings.size());
-  for (const std::optional<StreamDecoding>& decoding : decodings) {
+  for (std::size_t place = 0; place < decodings.size(); ++place) {
+    const std::optional<StreamDecoding>& decoding = decodings[place];
     writer.Number(decoding.has_value());
-    if (!decoding) continue;
-    writer.Number(decoding->video);
-    writer.Number(decoding->codec);
-    writer.Number(decoding->place.threaded);
-    writer.Number(decoding->place.in_pieces);
-    writer.Number(decoding->gate.has_value());
-    writer.Number(decoding->gate.value_or(false));
+    if (decoding) {
+      writer.Number(decoding->video);
+      writer.Number(decoding->codec);
+      writer.Number(decoding->place.threaded);
+      writer.Number(decoding->place.in_pieces);
+      writer.Number(decoding->gate.has_value());
+      writer.Number(decoding->gate.value_or(false));
+    }
+    const std::optional<SoundRendering>& rendering = renderings[place];
+    writer.Number(rendering.has_value());
+    if (rendering) {
+      writer.Number(Signed(rendering->attenuation));
+      writer.Number(static_cast<std::uint64_t>(rendering->placement.destination));
+      writer.Bytes(rendering->placement.device);
+      writer.Bytes(rendering->placement.capture_file);
+    }
   }
   return writer.Message();
 }
 
-std::optional<std::vector<std::optional<StreamDecoding>>> ReadDecodings(std::string_view message,
-                                                                           std::size_t pads) {
+std::optional<StreamDecoding> ReadDecoding(wire::Reader& reader) {
+  const std::optional<std::uint64_t> video = reader.Number(), codec = reader.Number(), threaded = reader.Number(),
+                                     in_pieces = reader.Number(), gated = reader.Number(), heard = reader.Number();
+  if (!heard) return std::nullopt;
+  return StreamDecoding{*video != 0, *codec, {.threaded = *threaded != 0, .in_pieces = *in_pieces != 0},
+                        *gated ? std::optional<bool>(*heard != 0) : std::nullopt};
+}
+
+std::optional<SoundRendering> ReadRendering(wire::Reader& reader) {
+  const std::optional<LONG> attenuation = Attenuation(reader.Number());
+  const std::optional<std::uint64_t> destination = reader.Number();
+  std::optional<std::string> device = reader.Bytes(), capture_file = reader.Bytes();
+  if (!attenuation || !destination || *destination > static_cast<std::uint64_t>(AudioDestination::kNowhere) ||
+      !capture_file)
+    return std::nullopt;
+  return SoundRendering{*attenuation,
+                        {static_cast<AudioDestination>(*destination), std::move(*device), std::move(*capture_file)}};
+}
+
+std::optional<std::vector<StreamPlan>> ReadPlans(std::string_view message, std::size_t pads) {
   wire::Reader reader(message);
   const std::optional<std::uint64_t> count = reader.Number();
   if (!count || *count != pads) return std::nullopt;
-  std::vector<std::optional<StreamDecoding>> decodings(pads);
-  for (std::optional<StreamDecoding>& decoding : decodings) {
-    const std::optional<std::uint64_t> has = reader.Number();
-    if (!has) return std::nullopt;
-    if (!*has) continue;
-    const std::optional<std::uint64_t> video = reader.Number(), codec = reader.Number(), threaded = reader.Number(),
-                                       in_pieces = reader.Number(), gated = reader.Number(), heard = reader.Number();
-    if (!heard) return std::nullopt;
-    decoding = StreamDecoding{*video != 0, *codec, {.threaded = *threaded != 0, .in_pieces = *in_pieces != 0},
-                              *gated ? std::optional<bool>(*heard != 0) : std::nullopt};
+  std::vector<StreamPlan> plans(pads);
+  for (StreamPlan& plan : plans) {
+    const std::optional<std::uint64_t> decoded = reader.Number();
+    if (!decoded) return std::nullopt;
+    if (*decoded && !(plan.decoding = ReadDecoding(reader))) return std::nullopt;
+    const std::optional<std::uint64_t> rendered = reader.Number();
+    if (!rendered) return std::nullopt;
+    if (*rendered && !(plan.rendering = ReadRendering(reader))) return std::nullopt;
   }
   if (!reader.Done()) return std::nullopt;
-  return decodings;
+  return plans;
 }
 
 // Before a frame that opens or closes a track's gate: its place, whether it is heard, and when.
 constexpr char kHeardMark = 'h';
+// Before a frame that sets the volume of a sound played here: its place and the attenuation.
+constexpr char kVolumeMark = 'v';
 
 std::string EncodeHeard(std::size_t place, bool heard, std::optional<GstClockTime> now) {
   wire::Writer writer;
@@ -123,7 +167,9 @@ struct MediaPipeline {
   std::vector<std::string> pads;
   std::vector<GstPad*> sinks;          // where each pad's stream goes
   std::vector<GstElement*> to_host;  // each pad's last element
+  std::vector<GstElement*> holders;  // the bins of those
   std::vector<std::unique_ptr<TrackGate>> gates;  // each gated track's, by pad
+  std::vector<AudioOutput> sounds;                // each sound played here, by pad
 };
 
 // A decoder asks downstream how to lay out what it makes; the host's answer (a video meta for strides of
@@ -137,6 +183,18 @@ GstPadProbeReturn NoAllocationAnswer(GstPad*, GstPadProbeInfo* info, gpointer) {
 // loaded (it warns for each one it cannot read); it takes what it tells of a file from the probe.
 GstPadProbeReturn NoTags(GstPad*, GstPadProbeInfo* info, gpointer) {
   return GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_TAG ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+void SetState(const std::vector<GstElement*>& elements, GstState state) {
+  for (GstElement* element : elements) gst_element_set_state(element, state);
+}
+
+// `pad` into a stream's sink to the host, which is not in the pipeline.
+bool LinkToHost(GstPad* pad, GstElement* to_host) {
+  GstPad* in = gst_element_get_static_pad(to_host, "sink");
+  const bool linked = gst_pad_link_full(pad, in, GST_PAD_LINK_CHECK_NOTHING) == GST_PAD_LINK_OK;
+  gst_object_unref(in);
+  return linked;
 }
 
 void LinkStream(MediaPipeline& media, GstPad* pad) {
@@ -189,8 +247,14 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
     GstElement* sink = gst_element_factory_make(kStreamToHost, nullptr);
     if (!sink) return false;
     g_object_set(sink, "fdin", end, "fdout", end, nullptr);
-    // Beside the demultiplexer, whose pads link only within their bin.
-    gst_bin_add(GST_BIN(splitter), sink);
+    // Out of the pipeline, in a bin of its own (a sink with no parent reads nothing of its socket), its
+    // state set beside the pipeline's (ServeDemultiplexer): it takes a state only once the far side says
+    // so, which the host's pipeline never does, and a pipeline that waited for it would never play a sound
+    // played here.
+    GstElement* holder = gst_bin_new(nullptr);
+    gst_object_ref_sink(holder);
+    gst_bin_add(GST_BIN(holder), sink);
+    media.holders.push_back(holder);
     GstPad* queue_in = gst_element_request_pad_simple(queues, "sink_%u");
     gchar* in_name = gst_pad_get_name(queue_in);
     // The queue's output of the same number.
@@ -200,7 +264,7 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
     GstPad* sink_in = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, NoAllocationAnswer, nullptr, nullptr);
     gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoTags, nullptr, nullptr);
-    const bool linked = queue_out && gst_pad_link(queue_out, sink_in) == GST_PAD_LINK_OK;
+    const bool linked = queue_out && LinkToHost(queue_out, sink);
     if (queue_out) gst_object_unref(queue_out);
     gst_object_unref(sink_in);
     if (!linked) return false;
@@ -219,39 +283,104 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   return true;
 }
 
-// Each stream the host's decoders handed over is decoded on its way from its queue to the host.
-bool AddDecoders(MediaPipeline& media, const std::vector<std::optional<StreamDecoding>>& decodings) {
-  media.gates.resize(decodings.size());
-  for (std::size_t place = 0; place < decodings.size(); ++place) {
-    if (!decodings[place]) continue;
-    const Codec* codec = CodecOf(*decodings[place]);
-    if (!codec) return false;
+// The host's pipeline keeps the time of a sound played here by buffers that carry its times alone.
+GstPadProbeReturn OnlyTheTimes(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* sound = GST_PAD_PROBE_INFO_BUFFER(info);
+  GstBuffer* times = gst_buffer_new();
+  gst_buffer_copy_into(times, sound, static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS),
+                       0, 0);
+  gst_buffer_unref(sound);
+  GST_PAD_PROBE_INFO_DATA(info) = times;
+  return GST_PAD_PROBE_OK;
+}
+
+// A sound played here: the stream goes to a tee, one branch to the sound's output, the other, with its
+// times alone, to the host. The sound then keeps the pipeline's clock, which is the system's, as the host's
+// is: neither runs ahead of the other.
+std::vector<GstElement*> AddSoundPlayed(MediaPipeline& media, std::size_t place, const SoundRendering& rendering) {
+  std::vector<GstElement*> made = AddChainTo(media.splitter, {"tee", "queue"});
+  GstElement* to_host = AddTo(media.splitter, "queue");
+  AudioOutput output = AddAudioOutput(media.splitter, {.volume = true}, rendering.placement);
+  if (made.empty() || !to_host || !Extend(media.splitter, made, output.elements)) return {};
+  if (output.volume) g_object_set(output.volume, "volume", GainOf(rendering.attenuation), nullptr);
+  if (!gst_element_link(made.front(), to_host)) return {};
+  GstPad* times = gst_element_get_static_pad(to_host, "sink");
+  gst_pad_add_probe(times, GST_PAD_PROBE_TYPE_BUFFER, OnlyTheTimes, nullptr, nullptr);
+  gst_object_unref(times);
+  GstClock* system = gst_system_clock_obtain();
+  gst_pipeline_use_clock(GST_PIPELINE(media.pipeline), system);
+  gst_object_unref(system);
+  media.sounds[place] = std::move(output);
+  // The chain's end, for what comes before, and the branch to the host.
+  return {made.front(), to_host};
+}
+
+// Each stream the host's decoders handed over is decoded on its way from its queue to the host, and a sound
+// the host's renderer handed over is played on the way.
+bool AddStages(MediaPipeline& media, const std::vector<StreamPlan>& plans) {
+  media.gates.resize(plans.size());
+  media.sounds.resize(plans.size());
+  for (std::size_t place = 0; place < plans.size(); ++place) {
+    const StreamPlan& plan = plans[place];
+    if (!plan.decoding && !plan.rendering) continue;
+    const Codec* codec = plan.decoding ? CodecOf(*plan.decoding) : nullptr;
+    if (plan.decoding && !codec) return false;
     GstPad* to_host = gst_element_get_static_pad(media.to_host[place], "sink");
     GstPad* queue_out = gst_pad_get_peer(to_host);
-    gst_object_unref(to_host);
-    if (!queue_out) return false;
-    GstElement* queue = gst_pad_get_parent_element(queue_out);
-    gst_element_unlink(queue, media.to_host[place]);
-    std::vector<GstElement*> chain = AddDecodingChain(media.splitter, *codec, decodings[place]->place);
-    GstElement* crossing = AddTo(media.splitter, "capsfilter");
-    GstCaps* crossing_caps = gst_caps_from_string(kDecodedCrossing);
-    if (crossing) g_object_set(crossing, "caps", crossing_caps, nullptr);
-    gst_caps_unref(crossing_caps);
-    if (!crossing || !Extend(media.splitter, chain, {crossing})) chain.clear();
+    if (!queue_out) {
+      gst_object_unref(to_host);
+      return false;
+    }
+    gst_pad_unlink(queue_out, to_host);
+    std::vector<GstElement*> chain =
+        codec ? AddDecodingChain(media.splitter, *codec, plan.decoding->place) : std::vector<GstElement*>{};
+    GstElement* last = nullptr;  // what goes on to the host
+    if (plan.rendering) {
+      const std::vector<GstElement*> played = AddSoundPlayed(media, place, *plan.rendering);
+      if (played.empty()) chain.clear();
+      else if (chain.empty()) chain = {played.front()};
+      else if (!Extend(media.splitter, chain, {played.front()})) chain.clear();
+      if (!played.empty()) last = played.back();
+    } else {
+      GstElement* crossing = AddTo(media.splitter, "capsfilter");
+      GstCaps* crossing_caps = gst_caps_from_string(kDecodedCrossing);
+      if (crossing) g_object_set(crossing, "caps", crossing_caps, nullptr);
+      gst_caps_unref(crossing_caps);
+      if (!crossing || !Extend(media.splitter, chain, {crossing})) chain.clear();
+      last = crossing;
+    }
     GstPad* chain_in = chain.empty() ? nullptr : gst_element_get_static_pad(chain.front(), "sink");
-    const bool linked = chain_in && gst_pad_link(queue_out, chain_in) == GST_PAD_LINK_OK &&
-                        gst_element_link(chain.back(), media.to_host[place]);
-    if (linked && decodings[place]->gate)
-      media.gates[place] = std::make_unique<TrackGate>(chain_in, *decodings[place]->gate);
+    GstPad* chain_out = chain.empty() || !last ? nullptr : gst_element_get_static_pad(last, "src");
+    const bool linked = chain_in && chain_out && gst_pad_link(queue_out, chain_in) == GST_PAD_LINK_OK &&
+                        LinkToHost(chain_out, media.to_host[place]);
+    if (linked && plan.decoding && plan.decoding->gate)
+      media.gates[place] = std::make_unique<TrackGate>(chain_in, *plan.decoding->gate);
     if (chain_in) gst_object_unref(chain_in);
+    if (chain_out) gst_object_unref(chain_out);
     gst_object_unref(queue_out);
-    gst_object_unref(queue);
+    gst_object_unref(to_host);
     if (!linked) {
-      vod::diag::Line(std::string("media: the ") + codec->name + " stream of pad " + media.pads[place] +
-                      " could not be decoded here");
+      vod::diag::Line(std::string("media: the ") + (codec ? codec->name : "sound") + " stream of pad " +
+                      media.pads[place] + " could not be " + (codec ? "decoded" : "played") + " here");
       return false;
     }
   }
+  return true;
+}
+
+// Sets the volume of a sound played here as the host's frame on `channel` says; false when it says nothing
+// sound.
+bool SetVolume(MediaPipeline& media, int channel) {
+  std::string frame;
+  if (wire::ReceiveFrame(channel, frame, kHostFrameLimit) != wire::Received::Frame) return false;
+  wire::Reader reader(frame);
+  const std::optional<std::uint64_t> place = reader.Number();
+  const std::optional<LONG> attenuation = Attenuation(reader.Number());
+  if (!reader.Done() || !attenuation || *place >= media.sounds.size() || !media.sounds[*place].volume) {
+    vod::diag::Line("media: the host set the volume of a sound that plays elsewhere");
+    return false;
+  }
+  g_object_set(media.sounds[*place].volume, "volume", GainOf(*attenuation), nullptr);
   return true;
 }
 
@@ -373,6 +502,27 @@ bool DemultiplexerSession::Decode(const std::string& pad, const StreamDecoding& 
   return true;
 }
 
+bool DemultiplexerSession::Render(const std::string& pad, const SoundRendering& rendering) {
+  const auto found = std::find(pads_.begin(), pads_.end(), pad);
+  if (built_ || pads_.size() != 1 || found == pads_.end()) return false;
+  renderings_[found - pads_.begin()] = rendering;
+  return true;
+}
+
+void DemultiplexerSession::SetAttenuation(const std::string& pad, LONG attenuation) {
+  const auto found = std::find(pads_.begin(), pads_.end(), pad);
+  if (found == pads_.end()) return;
+  const std::size_t place = found - pads_.begin();
+  if (!built_) {
+    if (renderings_[place]) renderings_[place]->attenuation = attenuation;
+    return;
+  }
+  wire::Writer writer;
+  writer.Number(place);
+  writer.Number(Signed(attenuation));
+  Tell(kVolumeMark, writer.Message(), "a sound's volume");
+}
+
 void DemultiplexerSession::SetHeard(const std::string& pad, bool heard, std::optional<GstClockTime> now) {
   const auto found = std::find(pads_.begin(), pads_.end(), pad);
   if (found == pads_.end()) return;
@@ -381,13 +531,17 @@ void DemultiplexerSession::SetHeard(const std::string& pad, bool heard, std::opt
     if (decodings_[place] && decodings_[place]->gate) decodings_[place]->gate = heard;
     return;
   }
-  if (::send(session_.channel, &kHeardMark, 1, MSG_NOSIGNAL) != 1 ||
-      !wire::SendFrame(session_.channel, EncodeHeard(place, heard, now)))
-    vod::diag::Line("media: a track's gate could not be told; the media process is gone");
+  Tell(kHeardMark, EncodeHeard(place, heard, now), "a track's gate");
+}
+
+void DemultiplexerSession::Tell(char mark, const std::string& message, const char* what) {
+  if (::send(session_.channel, &mark, 1, MSG_NOSIGNAL) != 1 || !wire::SendFrame(session_.channel, message))
+    vod::diag::Line(std::string("media: ") + what + " could not be told; the media process is gone");
 }
 
 bool DemultiplexerSession::Follow(GstState state) {
-  if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodeDecodings(decodings_))) return false;
+  if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodePlans(decodings_, renderings_)))
+    return false;
   const char mark = StateMark(state);
   if (::send(session_.channel, &mark, 1, MSG_NOSIGNAL) != 1) return false;
   if (state > GST_STATE_READY) return true;
@@ -419,8 +573,11 @@ std::vector<GstElement*> AddStreamSources(GstElement* bin, DemultiplexerSession&
 }
 
 void PrepareDemultiplexerSessions() {
+  // The host's outputs: the helper has its environment.
+  ReadOutputs();
   std::vector<const char*> elements = InstalledCodecElements();
-  elements.push_back(kStreamToHost);
+  AppendFactories(elements, AudioOutputElements());
+  AppendFactories(elements, {"tee", "queue", kStreamToHost});
   MakeOnce(elements);
 }
 
@@ -431,12 +588,11 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
   if (ends.size() != request->pads.size()) return "";
   MediaPipeline media;
   if (!Build(media, *request, ends) || !wire::SendFrame(channel, kReady)) return "";
-  // Before its first state the host tells which streams are decoded here.
-  std::string decodings;
-  if (wire::ReceiveFrame(channel, decodings, kHostFrameLimit) != wire::Received::Frame) ::_exit(0);
-  const std::optional<std::vector<std::optional<StreamDecoding>>> plan =
-      ReadDecodings(decodings, request->pads.size());
-  if (!plan || !AddDecoders(media, *plan)) ::_exit(0);
+  // Before its first state the host tells which streams are decoded here, and which are played.
+  std::string plans;
+  if (wire::ReceiveFrame(channel, plans, kHostFrameLimit) != wire::Received::Frame) ::_exit(0);
+  const std::optional<std::vector<StreamPlan>> plan = ReadPlans(plans, request->pads.size());
+  if (!plan || !AddStages(media, *plan)) ::_exit(0);
   GstBus* bus = gst_element_get_bus(media.pipeline);
   GPollFD bus_poll{};
   gst_bus_get_pollfd(bus, &bus_poll);
@@ -448,9 +604,14 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
     char mark = 0;
     if (::recv(channel, &mark, 1, 0) != 1) break;
     if (mark == kHeardMark && !Hear(media, channel)) break;
+    if (mark == kVolumeMark && !SetVolume(media, channel)) break;
     if (mark < StateMark(GST_STATE_NULL) || mark > StateMark(GST_STATE_PLAYING)) continue;
     const auto state = static_cast<GstState>(mark - '0');
+    // The streams' sinks take data before the pipeline gives them any, and stop after it stopped.
+    const bool up = state > GST_STATE_READY;
+    if (up) SetState(media.to_host, state);
     gst_element_set_state(media.pipeline, state);
+    if (!up) SetState(media.to_host, state);
     if (state <= GST_STATE_READY && ::send(channel, &kStopped, 1, MSG_NOSIGNAL) != 1) break;
   }
   // As every media process does, it leaves GStreamer as it is: the process ends.

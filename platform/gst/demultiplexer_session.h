@@ -3,7 +3,9 @@
 // front and demultiplexer (demultiplexer_front.h) in a pipeline of its own, each stream's pad into an
 // "ipcpipelinesink"; the host's pipeline takes each stream from an "ipcpipelinesrc" in the splitter's
 // bin. The decoders that take the streams in the host hand their decoding to the session before the
-// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too. Seeks,
+// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too; the sound
+// renderer of a file that has no other stream hands over its output the same way (GstFilter::RendersApart),
+// the media process playing the sound and sending the host only the times of what it plays. Seeks,
 // queries and the streams' events cross between the two by those elements; the host's states are sent on
 // the session's channel, and the media pipeline follows them. When the media process
 // dies, its pipeline's end is the media's (PipelinePlayback asks Ended), and a thread of the session's
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gst/audio_output.h"
 #include "platform/gst/codecs.h"
 #include "platform/gst/front_request.h"
 #include "platform/gst/media_process.h"
@@ -53,6 +56,12 @@ class DemultiplexerSession {
   // The stream of `pad` is decoded in the media process by `decoding`; false once the media pipeline
   // has been given a state, as it is built by then, or for a pad the session does not serve.
   bool Decode(const std::string& pad, const StreamDecoding& decoding);
+  // The sound of `pad` is played in the media process, as `rendering` says: only for a file with no other
+  // stream, whose pictures would keep time with the host's clock; false once the media pipeline has been
+  // given a state.
+  bool Render(const std::string& pad, const SoundRendering& rendering);
+  // The volume of the sound of `pad` played in the media process (IBasicAudio's attenuation).
+  void SetAttenuation(const std::string& pad, LONG attenuation);
   // The gate of the track on `pad`, which went to the media process with its decoding, opens or closes
   // (TrackGate::SetHeard).
   void SetHeard(const std::string& pad, bool heard, std::optional<GstClockTime> now);
@@ -72,17 +81,21 @@ class DemultiplexerSession {
  private:
   void EndWatch();
   void DisconnectSources();  // once, by the watch or by Release
+  // Tells the media process, after the mark of what it says, the frame `message`.
+  void Tell(char mark, const std::string& message, const char* what);
 
   DemultiplexerSession(MediaSession session, std::vector<std::string> pads, std::vector<int> ends,
                        std::vector<int> far_ends)
       : session_(session),
         pads_(std::move(pads)),
         decodings_(pads_.size()),
+        renderings_(pads_.size()),
         ends_(std::move(ends)),
         far_ends_(std::move(far_ends)) {}
   MediaSession session_;
   std::vector<std::string> pads_;
   std::vector<std::optional<StreamDecoding>> decodings_;  // each pad's, until the first state is sent
+  std::vector<std::optional<SoundRendering>> renderings_;  // the same
   bool built_ = false;  // the media pipeline has its decoders and a state
   std::vector<int> ends_;
   std::vector<int> far_ends_;
@@ -97,8 +110,8 @@ class DemultiplexerSession {
 // installation has no such source.
 std::vector<GstElement*> AddStreamSources(GstElement* bin, DemultiplexerSession& session, std::size_t count);
 
-// Loads what a media process's pipeline is made of beyond a probe's (the streams' sinks, the decoders), in the
-// helper before it forks.
+// Loads what a media process's pipeline is made of beyond a probe's (the streams' sinks, the decoders, the
+// sound's output), in the helper before it forks.
 void PrepareDemultiplexerSessions();
 // The media process's side: builds the pipeline, answers that it is ready, and follows the host's states
 // until the host closes the channel.

@@ -136,19 +136,20 @@ class Demultiplexer final : public GstFilter {
   }
   bool SoleStreamOnOwnThread(const BasePin&) const override { return kind_.sole_stream; }
   bool DecodesApart(const BasePin& output, const StreamDecoding& decoding, TrackGate* gate) override {
-    if (!session_) return false;
-    const GstPad* ghost = GhostOf(output);
-    std::lock_guard lock(mutex_);
-    for (const auto& [pad, its_ghost] : ghost_of_pad_)
-      if (its_ghost == ghost) {
-        if (!session_->Decode(pad, decoding)) return false;
-        if (gate)
-          gate->MoveTo([session = std::weak_ptr(session_), name = pad](bool heard, std::optional<GstClockTime> now) {
-            if (const std::shared_ptr<DemultiplexerSession> held = session.lock()) held->SetHeard(name, heard, now);
-          });
-        return true;
-      }
-    return false;
+    const std::optional<std::string> pad = session_ ? PadBehind(output) : std::nullopt;
+    if (!pad || !session_->Decode(*pad, decoding)) return false;
+    if (gate)
+      gate->MoveTo([session = std::weak_ptr(session_), name = *pad](bool heard, std::optional<GstClockTime> now) {
+        if (const std::shared_ptr<DemultiplexerSession> held = session.lock()) held->SetHeard(name, heard, now);
+      });
+    return true;
+  }
+  VolumeControl RendersApart(const BasePin& output, const SoundRendering& rendering) override {
+    const std::optional<std::string> pad = session_ ? PadBehind(output) : std::nullopt;
+    if (!pad || !session_->Render(*pad, rendering)) return {};
+    return [session = std::weak_ptr(session_), name = *pad](LONG attenuation) {
+      if (const std::shared_ptr<DemultiplexerSession> held = session.lock()) held->SetAttenuation(name, attenuation);
+    };
   }
 
  protected:
@@ -173,6 +174,14 @@ class Demultiplexer final : public GstFilter {
   }
 
  private:
+  // The demultiplexer's pad whose stream an output pin carries.
+  std::optional<std::string> PadBehind(const BasePin& output) {
+    const GstPad* ghost = GhostOf(output);
+    std::lock_guard lock(mutex_);
+    for (const auto& [pad, its_ghost] : ghost_of_pad_)
+      if (its_ghost == ghost) return pad;
+    return std::nullopt;
+  }
   // A source reads the file itself: it must be one it takes, and its streams become its pins at once.
   HRESULT Load(const std::string& path) {
     GUID subtype{};

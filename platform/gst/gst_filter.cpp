@@ -137,6 +137,13 @@ bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, Track
   return upstream && upstream_output && upstream->DecodesApart(*upstream_output, decoding, gate);
 }
 
+GstFilter::VolumeControl RenderedUpstream(const BasePin& input, const SoundRendering& rendering) {
+  const Ref<IPin> upstream_pin = PeerOf(const_cast<BasePin*>(&input));
+  GstFilter* upstream = upstream_pin ? GstFilterOf(upstream_pin.Get()) : nullptr;
+  const BasePin* upstream_output = upstream_pin ? BasePinOf(upstream_pin.Get()) : nullptr;
+  return upstream && upstream_output ? upstream->RendersApart(*upstream_output, rendering) : GstFilter::VolumeControl{};
+}
+
 BasePin* BasePinOf(IPin* pin) { return dynamic_cast<BasePin*>(pin); }
 
 GstFilter* GstFilterOf(IPin* pin) {

@@ -6,12 +6,14 @@
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graph/base_filter.h"
+#include "platform/gst/audio_output.h"
 #include "platform/gst/codecs.h"
 
 namespace platform::gst {
@@ -41,6 +43,11 @@ class GstFilter : public BaseFilter {
   virtual bool DecodesApart(const BasePin&, const StreamDecoding&, TrackGate*) { return false; }
   // The gate that keeps the track coming to `input` from its decoder while nobody hears it, or nullptr.
   virtual TrackGate* GateOf(const BasePin&) const { return nullptr; }
+  // Whether the sound on an output pin is played, from now on, where it is demultiplexed, as `rendering`
+  // says: the renderer downstream then only keeps the stream's time. Gives the control of its volume from
+  // then on; an empty function when the sound plays here.
+  using VolumeControl = std::function<void(LONG attenuation)>;
+  virtual VolumeControl RendersApart(const BasePin&, const SoundRendering&) { return {}; }
   // The decoding this filter makes of the stream reaching `input`; nothing when it decodes none.
   virtual std::optional<StreamDecoding> DecodingOf(const BasePin&) const { return std::nullopt; }
 
@@ -83,6 +90,9 @@ StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& co
 // Offers `decoding` of the stream reaching `input` to the filter upstream (GstFilter::DecodesApart), with
 // the track's `gate`; true when that filter took it.
 bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, TrackGate* gate);
+
+// Offers `rendering` of the sound reaching `input` to the filter upstream (GstFilter::RendersApart).
+GstFilter::VolumeControl RenderedUpstream(const BasePin& input, const SoundRendering& rendering);
 
 // The filter of ours behind a pin of another filter, or nullptr for a foreign pin.
 GstFilter* GstFilterOf(IPin* pin);

@@ -24,7 +24,7 @@
 #include "platform/gst/media_types.h"
 #include "platform/start/start_installation.h"
 #include "vodengine.h"
-#include "gst/host_decoders.h"
+#include "gst/host_elements.h"
 #include "gst/processes.h"
 #include "pace.h"
 #include "picture_analysis.h"

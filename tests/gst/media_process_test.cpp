@@ -31,7 +31,7 @@
 #include "platform/gst/program_stream_scan.h"
 #include "platform/gst/stream_probe.h"
 #include "playback_fixture.h"
-#include "host_decoders.h"
+#include "host_elements.h"
 #include "processes.h"
 #include "vodengine.h"
 
@@ -138,7 +138,8 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
 // the host decodes none of their streams.
 struct PlayingCase {
   const char* file;
-  double heard_hz;  // what plays at first
+  double heard_hz;          // what plays at first
+  bool sound_only = false;  // the file holds a sound and nothing else, which then plays in the media process too
 };
 
 class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<PlayingCase> {};
@@ -150,6 +151,10 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   EXPECT_NEAR(RecentFrequency(), GetParam().heard_hz, 8.0);
   const std::vector<std::string> decoders = DecodersInTheHost();
   EXPECT_TRUE(decoders.empty()) << "the host decodes with " << decoders.front();
+  if (GetParam().sound_only) {
+    const std::vector<std::string> renderers = RenderersInTheHost();
+    EXPECT_TRUE(renderers.empty()) << "the host plays the sound with " << renderers.front();
+  }
   const std::optional<pid_t> media = MediaProcessOf(::getpid());
   ASSERT_TRUE(media) << "no media process plays the file";
   ASSERT_EQ(::kill(*media, SIGKILL), 0);
@@ -165,10 +170,10 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
 
 // The last two have several audio tracks, each behind its gate.
 INSTANTIATE_TEST_SUITE_P(EachSplitter, KilledWhilePlaying,
-                         testing::Values(PlayingCase{"halves.rm", 440}, PlayingCase{"halves.mp3", 440},
-                                         PlayingCase{"halves_mulaw.wav", 440}, PlayingCase{"halves.avi", 440},
+                         testing::Values(PlayingCase{"halves.rm", 440}, PlayingCase{"halves.mp3", 440, true},
+                                         PlayingCase{"halves_mulaw.wav", 440, true}, PlayingCase{"halves.avi", 440},
                                          PlayingCase{"halves.mkv", 440}, PlayingCase{"halves.wmv", 440},
-                                         PlayingCase{"halves.mp2", 440}, PlayingCase{"halves.vob", 440},
+                                         PlayingCase{"halves.mp2", 440, true}, PlayingCase{"halves.vob", 440},
                                          PlayingCase{"long_h264_ac3_aac.mkv", 880},
                                          PlayingCase{"long_three_tracks.vob", 1320}),
                          [](const testing::TestParamInfo<PlayingCase>& info) { return TestNameOf(info.param.file); });
