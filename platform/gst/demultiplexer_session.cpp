@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "os/diagnostics.h"
+#include "platform/filters/renderer_facets.h"
 #include "platform/gst/announcing_source.h"
 #include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/element_chain.h"
@@ -73,10 +74,11 @@ struct StreamPlan {
 
 std::uint64_t Signed(LONG value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
 
+// An attenuation as IBasicAudio takes it, or nothing.
 std::optional<LONG> Attenuation(std::optional<std::uint64_t> number) {
   if (!number) return std::nullopt;
   const auto value = static_cast<std::int64_t>(*number);
-  if (value < -10000 || value > 0) return std::nullopt;
+  if (value < filters::BasicAudioFacet::kSilence || value > 0) return std::nullopt;
   return static_cast<LONG>(value);
 }
 
@@ -120,7 +122,7 @@ std::optional<SoundRendering> ReadRendering(wire::Reader& reader) {
   const std::optional<std::uint64_t> destination = reader.Number();
   std::optional<std::string> device = reader.Bytes(), capture_file = reader.Bytes();
   if (!attenuation || !destination || *destination > static_cast<std::uint64_t>(AudioDestination::kNowhere) ||
-      !capture_file)
+      !device || !capture_file)
     return std::nullopt;
   return SoundRendering{*attenuation,
                         {static_cast<AudioDestination>(*destination), std::move(*device), std::move(*capture_file)}};
@@ -283,14 +285,48 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   return true;
 }
 
-// The host's pipeline keeps the time of a sound played here by buffers that carry its times alone.
-GstPadProbeReturn OnlyTheTimes(GstPad*, GstPadProbeInfo* info, gpointer) {
-  GstBuffer* sound = GST_PAD_PROBE_INFO_BUFFER(info);
-  GstBuffer* times = gst_buffer_new();
-  gst_buffer_copy_into(times, sound, static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS),
-                       0, 0);
-  gst_buffer_unref(sound);
-  GST_PAD_PROBE_INFO_DATA(info) = times;
+// The host's pipeline keeps the time of a sound played here by buffers that carry its times alone, each a
+// span of kTimesSpan or so: it keeps pace with them as it would with the sound, and a tenth of the buffers
+// cross the socket, each answered. The first after a start or a seek goes at once, for the host's preroll,
+// and what is pending goes before each event, so that the host's end of the stream is the sound's.
+constexpr GstClockTime kTimesSpan = 100 * GST_MSECOND;
+
+struct SoundTimes {
+  GstBuffer* pending = nullptr;  // the span not sent yet
+  bool started = false;          // a span went since the start or the last seek
+  bool sending = false;          // the pending span is on its way through the probe
+};
+
+GstPadProbeReturn OnlyTheTimes(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* times = static_cast<SoundTimes*>(data);
+  if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+    if (times->sending) return GST_PAD_PROBE_OK;
+    GstBuffer* sound = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(sound) || !GST_BUFFER_DURATION_IS_VALID(sound)) return GST_PAD_PROBE_DROP;
+    if (!times->pending) {
+      times->pending = gst_buffer_new();
+      gst_buffer_copy_into(times->pending, sound,
+                           static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0, 0);
+    }
+    GstBuffer* span = times->pending;
+    GST_BUFFER_DURATION(span) = GST_BUFFER_PTS(sound) + GST_BUFFER_DURATION(sound) - GST_BUFFER_PTS(span);
+    if (times->started && GST_BUFFER_DURATION(span) < kTimesSpan) return GST_PAD_PROBE_DROP;
+    times->started = true;
+    times->pending = nullptr;
+    gst_buffer_unref(sound);
+    GST_PAD_PROBE_INFO_DATA(info) = span;
+    return GST_PAD_PROBE_OK;
+  }
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+    gst_clear_buffer(&times->pending);
+    times->started = false;
+  } else if (GST_EVENT_IS_SERIALIZED(event) && times->pending) {
+    // On the streaming thread, which holds the pad's stream lock: the span goes in before the event.
+    times->sending = true;
+    gst_pad_chain(pad, std::exchange(times->pending, nullptr));
+    times->sending = false;
+  }
   return GST_PAD_PROBE_OK;
 }
 
@@ -305,7 +341,13 @@ std::vector<GstElement*> AddSoundPlayed(MediaPipeline& media, std::size_t place,
   if (output.volume) g_object_set(output.volume, "volume", GainOf(rendering.attenuation), nullptr);
   if (!gst_element_link(made.front(), to_host)) return {};
   GstPad* times = gst_element_get_static_pad(to_host, "sink");
-  gst_pad_add_probe(times, GST_PAD_PROBE_TYPE_BUFFER, OnlyTheTimes, nullptr, nullptr);
+  gst_pad_add_probe(times,
+                    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                 GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                    OnlyTheTimes, new SoundTimes, [](gpointer times) {
+                      gst_clear_buffer(&static_cast<SoundTimes*>(times)->pending);
+                      delete static_cast<SoundTimes*>(times);
+                    });
   gst_object_unref(times);
   GstClock* system = gst_system_clock_obtain();
   gst_pipeline_use_clock(GST_PIPELINE(media.pipeline), system);
