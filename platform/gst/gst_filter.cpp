@@ -119,11 +119,26 @@ void GstFilter::PinDisconnected(BasePin& pin) {
   }
 }
 
+namespace {
+
+// The filter of ours upstream of `input`, and its output that feeds it; nullptrs when there is none.
+struct Upstream {
+  GstFilter* filter = nullptr;
+  const BasePin* output = nullptr;
+};
+
+Upstream UpstreamOf(const BasePin& input) {
+  const Ref<IPin> peer = PeerOf(const_cast<BasePin*>(&input));
+  GstFilter* filter = peer ? GstFilterOf(peer.Get()) : nullptr;
+  const BasePin* output = peer ? BasePinOf(peer.Get()) : nullptr;
+  return filter && output ? Upstream{filter, output} : Upstream{};
+}
+
+}  // namespace
+
 StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& codecs, const Codec& codec) {
-  const Ref<IPin> upstream_pin = PeerOf(const_cast<BasePin*>(&input));
-  const GstFilter* upstream = upstream_pin ? GstFilterOf(upstream_pin.Get()) : nullptr;
-  const BasePin* upstream_output = upstream_pin ? BasePinOf(upstream_pin.Get()) : nullptr;
-  const bool own_thread = upstream && upstream_output && upstream->SoleStreamOnOwnThread(*upstream_output);
+  const Upstream upstream = UpstreamOf(input);
+  const bool own_thread = upstream.filter && upstream.filter->SoleStreamOnOwnThread(*upstream.output);
   return {.video = &codecs == &VideoCodecs(),
           .codec = static_cast<std::size_t>(&codec - codecs.data()),
           .place = {.threaded = own_thread, .in_pieces = own_thread},
@@ -131,17 +146,13 @@ StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& co
 }
 
 bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, TrackGate* gate) {
-  const Ref<IPin> upstream_pin = PeerOf(const_cast<BasePin*>(&input));
-  GstFilter* upstream = upstream_pin ? GstFilterOf(upstream_pin.Get()) : nullptr;
-  const BasePin* upstream_output = upstream_pin ? BasePinOf(upstream_pin.Get()) : nullptr;
-  return upstream && upstream_output && upstream->DecodesApart(*upstream_output, decoding, gate);
+  const Upstream upstream = UpstreamOf(input);
+  return upstream.filter && upstream.filter->DecodesApart(*upstream.output, decoding, gate);
 }
 
 GstFilter::VolumeControl RenderedUpstream(const BasePin& input, const SoundRendering& rendering) {
-  const Ref<IPin> upstream_pin = PeerOf(const_cast<BasePin*>(&input));
-  GstFilter* upstream = upstream_pin ? GstFilterOf(upstream_pin.Get()) : nullptr;
-  const BasePin* upstream_output = upstream_pin ? BasePinOf(upstream_pin.Get()) : nullptr;
-  return upstream && upstream_output ? upstream->RendersApart(*upstream_output, rendering) : GstFilter::VolumeControl{};
+  const Upstream upstream = UpstreamOf(input);
+  return upstream.filter ? upstream.filter->RendersApart(*upstream.output, rendering) : GstFilter::VolumeControl{};
 }
 
 BasePin* BasePinOf(IPin* pin) { return dynamic_cast<BasePin*>(pin); }
