@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "os/diagnostics.h"
-#include "platform/graph/filter_graph_inspect.h"
 #include "platform/gst/decoder_refusals.h"
 #include "platform/gst/track_gate.h"
 
@@ -107,10 +106,8 @@ void CodecFilter::Place() {
   // Decoded where it is demultiplexed, the chain there the one that would be made here, its queue and
   // all; a gate downstream that keeps the track from its decoder goes with it.
   StreamDecoding decoding = DecodingBehind(*input, codecs_, *connected_);
-  const Ref<IPin> downstream_pin = PeerOf(output);
-  const GstFilter* downstream = downstream_pin ? GstFilterOf(downstream_pin.Get()) : nullptr;
-  const BasePin* downstream_input = downstream_pin ? BasePinOf(downstream_pin.Get()) : nullptr;
-  TrackGate* gate = downstream && downstream_input ? downstream->GateOf(*downstream_input) : nullptr;
+  const FilterAcross downstream = FilterAcrossFrom(*output);
+  TrackGate* gate = downstream.filter ? downstream.filter->GateOf(*downstream.pin) : nullptr;
   if (gate) decoding.gate = gate->Heard();
   apart_ = DecodedUpstream(*input, decoding, gate);
   // Handed on decoded, on the thread its stream comes in on.

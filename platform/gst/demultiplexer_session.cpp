@@ -38,8 +38,8 @@ constexpr guint64 kStreamAhead = 100 * GST_MSECOND;
 // A buffer crosses to the host without its metas: decoded media crosses in the layout its caps alone
 // tell, one block of interleaved samples or of pictures at their default strides.
 constexpr const char* kDecodedCrossing = "audio/x-raw, layout=(string)interleaved; video/x-raw";
-// What the host frames on the channel after the request (the streams' decodings, a gate's opening) is a
-// few numbers a stream.
+// What the host frames on the channel after the request (the streams' plans, a gate's opening, a volume)
+// is a few numbers and a path a stream.
 constexpr std::size_t kHostFrameLimit = 64 * 1024;
 
 std::string Encode(const DemultiplexRequest& request) {
@@ -66,12 +66,6 @@ std::optional<DemultiplexRequest> Decode(std::string_view message) {
   return request;
 }
 
-// What the media process makes of a pad's stream beyond handing it to the host.
-struct StreamPlan {
-  std::optional<StreamDecoding> decoding;
-  std::optional<SoundRendering> rendering;
-};
-
 std::uint64_t Signed(LONG value) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(value)); }
 
 // An attenuation as IBasicAudio takes it, or nothing.
@@ -82,12 +76,11 @@ std::optional<LONG> Attenuation(std::optional<std::uint64_t> number) {
   return static_cast<LONG>(value);
 }
 
-std::string EncodePlans(const std::vector<std::optional<StreamDecoding>>& decodings,
-                        const std::vector<std::optional<SoundRendering>>& renderings) {
+std::string EncodePlans(const std::vector<StreamPlan>& plans) {
   wire::Writer writer;
-  writer.Number(decodings.size());
-  for (std::size_t place = 0; place < decodings.size(); ++place) {
-    const std::optional<StreamDecoding>& decoding = decodings[place];
+  writer.Number(plans.size());
+  for (const StreamPlan& plan : plans) {
+    const std::optional<StreamDecoding>& decoding = plan.decoding;
     writer.Number(decoding.has_value());
     if (decoding) {
       writer.Number(decoding->video);
@@ -97,7 +90,7 @@ std::string EncodePlans(const std::vector<std::optional<StreamDecoding>>& decodi
       writer.Number(decoding->gate.has_value());
       writer.Number(decoding->gate.value_or(false));
     }
-    const std::optional<SoundRendering>& rendering = renderings[place];
+    const std::optional<SoundRendering>& rendering = plan.rendering;
     writer.Number(rendering.has_value());
     if (rendering) {
       writer.Number(Signed(rendering->attenuation));
@@ -540,14 +533,14 @@ bool DemultiplexerSession::Ended() const {
 bool DemultiplexerSession::Decode(const std::string& pad, const StreamDecoding& decoding) {
   const auto found = std::find(pads_.begin(), pads_.end(), pad);
   if (built_ || found == pads_.end()) return false;
-  decodings_[found - pads_.begin()] = decoding;
+  plans_[found - pads_.begin()].decoding = decoding;
   return true;
 }
 
 bool DemultiplexerSession::Render(const std::string& pad, const SoundRendering& rendering) {
   const auto found = std::find(pads_.begin(), pads_.end(), pad);
   if (built_ || pads_.size() != 1 || found == pads_.end()) return false;
-  renderings_[found - pads_.begin()] = rendering;
+  plans_[found - pads_.begin()].rendering = rendering;
   return true;
 }
 
@@ -556,7 +549,7 @@ void DemultiplexerSession::SetAttenuation(const std::string& pad, LONG attenuati
   if (found == pads_.end()) return;
   const std::size_t place = found - pads_.begin();
   if (!built_) {
-    if (renderings_[place]) renderings_[place]->attenuation = attenuation;
+    if (std::optional<SoundRendering>& rendering = plans_[place].rendering) rendering->attenuation = attenuation;
     return;
   }
   wire::Writer writer;
@@ -570,7 +563,8 @@ void DemultiplexerSession::SetHeard(const std::string& pad, bool heard, std::opt
   if (found == pads_.end()) return;
   const std::size_t place = found - pads_.begin();
   if (!built_) {
-    if (decodings_[place] && decodings_[place]->gate) decodings_[place]->gate = heard;
+    std::optional<StreamDecoding>& decoding = plans_[place].decoding;
+    if (decoding && decoding->gate) decoding->gate = heard;
     return;
   }
   Tell(kHeardMark, EncodeHeard(place, heard, now), "a track's gate");
@@ -582,8 +576,7 @@ void DemultiplexerSession::Tell(char mark, const std::string& message, const cha
 }
 
 bool DemultiplexerSession::Follow(GstState state) {
-  if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodePlans(decodings_, renderings_)))
-    return false;
+  if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodePlans(plans_))) return false;
   const char mark = StateMark(state);
   if (::send(session_.channel, &mark, 1, MSG_NOSIGNAL) != 1) return false;
   if (state > GST_STATE_READY) return true;

@@ -36,6 +36,13 @@ namespace platform::gst {
 inline constexpr const char* kStreamFromMediaProcess = "ipcpipelinesrc";
 inline constexpr const char* kStreamToHost = "ipcpipelinesink";
 
+// What the media process makes of a pad's stream beyond handing it to the host: the decoding a decoder
+// handed over, and the sound a renderer did.
+struct StreamPlan {
+  std::optional<StreamDecoding> decoding;
+  std::optional<SoundRendering> rendering;
+};
+
 struct DemultiplexRequest {
   FrontRequest front;
   bool real_media_index = false;  // the front is served with an index of the file's packets (real_media_index.h)
@@ -88,14 +95,12 @@ class DemultiplexerSession {
                        std::vector<int> far_ends)
       : session_(session),
         pads_(std::move(pads)),
-        decodings_(pads_.size()),
-        renderings_(pads_.size()),
+        plans_(pads_.size()),
         ends_(std::move(ends)),
         far_ends_(std::move(far_ends)) {}
   MediaSession session_;
   std::vector<std::string> pads_;
-  std::vector<std::optional<StreamDecoding>> decodings_;  // each pad's, until the first state is sent
-  std::vector<std::optional<SoundRendering>> renderings_;  // the same
+  std::vector<StreamPlan> plans_;  // each pad's, until the first state is sent
   bool built_ = false;  // the media pipeline has its decoders and a state
   std::vector<int> ends_;
   std::vector<int> far_ends_;

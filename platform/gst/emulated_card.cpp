@@ -189,22 +189,25 @@ class EmulatedCard final : public GstFilter {
   std::optional<StreamDecoding> DecodingOf(const BasePin& input) const override {
     const Codec* codec = CodecOf(input);
     if (!codec) return std::nullopt;
-    return DecodingBehind(input, input.Name() == L"Video In" ? VideoCodecs() : AudioCodecs(), *codec);
+    return DecodingBehind(input, CodecsFor(input), *codec);
   }
 
  private:
+  static const std::vector<Codec>& CodecsFor(const BasePin& input) {
+    return input.Name() == L"Video In" ? VideoCodecs() : AudioCodecs();
+  }
   // The codec that decodes what reaches `input`; nullptr for what needs none (big-endian PCM) or none here.
   static const Codec* CodecOf(const BasePin& input) {
     if (!input.IsConnected()) return nullptr;
     const GUID& subtype = input.ConnectionType().sub;
     if (subtype == subtypes::kPcmBigEndian) return nullptr;
-    const Codec* codec = FindCodec(input.Name() == L"Video In" ? VideoCodecs() : AudioCodecs(), subtype);
+    const Codec* codec = FindCodec(CodecsFor(input), subtype);
     return codec && !InstalledChain(*codec).empty() ? codec : nullptr;
   }
   // The decoding chain of `input`'s stream, made here unless it was taken where the stream is
   // demultiplexed: then nothing, the stream coming decoded.
   std::vector<GstElement*> Decoding(const BasePin& input, const Codec& codec) {
-    const StreamDecoding decoding = *DecodingOf(input);
+    const StreamDecoding decoding = DecodingBehind(input, CodecsFor(input), codec);
     if (DecodedUpstream(input, decoding, nullptr)) return {};
     return AddDecodingChain(Bin(), codec, decoding.place);
   }

@@ -119,26 +119,16 @@ void GstFilter::PinDisconnected(BasePin& pin) {
   }
 }
 
-namespace {
-
-// The filter of ours upstream of `input`, and its output that feeds it; nullptrs when there is none.
-struct Upstream {
-  GstFilter* filter = nullptr;
-  const BasePin* output = nullptr;
-};
-
-Upstream UpstreamOf(const BasePin& input) {
-  const Ref<IPin> peer = PeerOf(const_cast<BasePin*>(&input));
+FilterAcross FilterAcrossFrom(const BasePin& pin) {
+  const Ref<IPin> peer = PeerOf(const_cast<BasePin*>(&pin));
   GstFilter* filter = peer ? GstFilterOf(peer.Get()) : nullptr;
-  const BasePin* output = peer ? BasePinOf(peer.Get()) : nullptr;
-  return filter && output ? Upstream{filter, output} : Upstream{};
+  const BasePin* across = peer ? BasePinOf(peer.Get()) : nullptr;
+  return filter && across ? FilterAcross{filter, across} : FilterAcross{};
 }
 
-}  // namespace
-
 StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& codecs, const Codec& codec) {
-  const Upstream upstream = UpstreamOf(input);
-  const bool own_thread = upstream.filter && upstream.filter->SoleStreamOnOwnThread(*upstream.output);
+  const FilterAcross upstream = FilterAcrossFrom(input);
+  const bool own_thread = upstream.filter && upstream.filter->SoleStreamOnOwnThread(*upstream.pin);
   return {.video = &codecs == &VideoCodecs(),
           .codec = static_cast<std::size_t>(&codec - codecs.data()),
           .place = {.threaded = own_thread, .in_pieces = own_thread},
@@ -146,13 +136,13 @@ StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& co
 }
 
 bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, TrackGate* gate) {
-  const Upstream upstream = UpstreamOf(input);
-  return upstream.filter && upstream.filter->DecodesApart(*upstream.output, decoding, gate);
+  const FilterAcross upstream = FilterAcrossFrom(input);
+  return upstream.filter && upstream.filter->DecodesApart(*upstream.pin, decoding, gate);
 }
 
 GstFilter::VolumeControl RenderedUpstream(const BasePin& input, const SoundRendering& rendering) {
-  const Upstream upstream = UpstreamOf(input);
-  return upstream.filter ? upstream.filter->RendersApart(*upstream.output, rendering) : GstFilter::VolumeControl{};
+  const FilterAcross upstream = FilterAcrossFrom(input);
+  return upstream.filter ? upstream.filter->RendersApart(*upstream.pin, rendering) : GstFilter::VolumeControl{};
 }
 
 BasePin* BasePinOf(IPin* pin) { return dynamic_cast<BasePin*>(pin); }

@@ -84,6 +84,13 @@ class GstFilter : public BaseFilter {
   PipelinePlayback* playback_ = nullptr;
 };
 
+// The filter of ours on the other side of a connected pin, and its pin there; nullptrs when there is none.
+struct FilterAcross {
+  GstFilter* filter = nullptr;
+  const BasePin* pin = nullptr;
+};
+FilterAcross FilterAcrossFrom(const BasePin& pin);
+
 // How `codec`, one of `codecs`, decodes the stream reaching `input`: on the thread that stream comes in on
 // when the filter upstream pushes it on a thread of its own.
 StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& codecs, const Codec& codec);

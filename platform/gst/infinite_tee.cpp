@@ -8,8 +8,6 @@
 #include <map>
 #include <optional>
 
-#include "platform/graph/filter_graph_inspect.h"
-
 #include "platform/gst/filters.h"
 #include "platform/gst/gst_filter.h"
 
@@ -81,10 +79,8 @@ class InfiniteTee final : public filters::InfiniteTeeBehaviour<GstFilter> {
     for (std::size_t i = 0; i < PinCount(); ++i) {
       BasePin* output = PinAt(i);
       if (output->Direction() != PINDIR_OUTPUT || !output->IsConnected()) continue;
-      const Ref<IPin> peer = PeerOf(output);
-      const GstFilter* branch = GstFilterOf(peer.Get());
-      const BasePin* branch_input = BasePinOf(peer.Get());
-      const std::optional<StreamDecoding> its = branch && branch_input ? branch->DecodingOf(*branch_input) : std::nullopt;
+      const FilterAcross branch = FilterAcrossFrom(*output);
+      const std::optional<StreamDecoding> its = branch.filter ? branch.filter->DecodingOf(*branch.pin) : std::nullopt;
       if (!its || !Alike(*its, decoding)) return false;
     }
     return true;
