@@ -56,7 +56,8 @@ run_host() {
   if ((status == 0)); then
     pass "$name: the host exited with status 0"
   else
-    fail "$name: the host exited with status $status"
+    fail "$name: the host exited with status $status; the log ends:"
+    tail -n 15 "$log" | sed 's/^/     /'
   fi
   # Wine reports a crash on the console, and the exit status does not always show it.
   if grep -q 'Unhandled' "$log"; then

@@ -701,12 +701,14 @@ static void CheckCallingConvention(const Engine *engine, const char *missing) {
 
 /* ---- the run ---------------------------------------------------------------------------------------- */
 
-/* Ends the process with the library loaded, initialised and holding a partly built graph. */
+/* Ends the process with the library loaded, initialised and holding a partly built graph. Not the
+ * Windows Media file's graph: Wine's ASF reader keeps a GStreamer pipeline of its own running, and how
+ * that ends with the process is Wine's matter, not the engine's. */
 static int ExitLoaded(const Engine *engine, const char *dir) {
-  char wmv[MAX_PATH];
-  MediaPath(wmv, sizeof wmv, dir, "clip.wmv");
+  char avi[MAX_PATH];
+  MediaPath(avi, sizeof avi, dir, "clip.avi");
   CheckInt("InitDriverRm = VOD_INIT_SOFT", engine->InitDriverRm(), VOD_INIT_SOFT);
-  CheckInt("OpenFileRm(clip.wmv) = -17, its graph left in place", engine->OpenFileRm(wmv, 1), -17);
+  CheckInt("OpenFileRm(clip.avi) = -401, its graph left in place", engine->OpenFileRm(avi, 1), -401);
   PumpMessages();
   return PrintSummary();
 }
