@@ -8,6 +8,7 @@
 #include <gst/gst.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct AudioOutput {
 struct SoundRendering {
   LONG attenuation = 0;  // the volume to begin with, in hundredths of a decibel (IBasicAudio's)
   AudioPlacement placement;
+  std::optional<LONG> channels;  // the mode of a channel selector in front of the output (samples.h)
 };
 
 // Where the sound of `needs` goes here: a capture file that cannot take it and a device that does not open

@@ -2,7 +2,8 @@
 // attenuation (hundredths of a decibel) applied as such. The sound goes to the sound device, to a WAV
 // file written in real time (VODENGINE_AUDIO_OUT), or, headless, nowhere but at the pace it would play.
 // The output is made as the graph first pauses: where the stream is demultiplexed when the media process
-// there takes it, this bin then only keeping the stream's time for the host's pipeline.
+// there takes it (with the file's other streams), this bin then only keeping the stream's time for the
+// host's pipeline.
 
 #include <optional>
 
@@ -49,9 +50,14 @@ class AudioRenderer final : public GstFilter {
     BasePin& input = *PinAt(0);
     if (!placement_) placement_ = PlaceAudioOutput(kNeeds);
     if (input.IsConnected())
-      volume_apart_ = RenderedUpstream(input, {.attenuation = attenuation_, .placement = *placement_});
+      apart_ = RenderedUpstream(input, Offered(), WhileAlive([this](bool apart) { MakeOutput(apart); }));
+    if (!apart_) MakeOutput(false);
+  }
+
+  void MakeOutput(bool apart) {
+    if (!apart) apart_ = nullptr;
     GstElement* entry = nullptr;
-    if (volume_apart_) {
+    if (apart) {
       // The stream's buffers carry its time alone; the host's pipeline keeps pace with them.
       entry = Add("fakesink");
       if (entry) g_object_set(entry, "sync", TRUE, nullptr);
@@ -63,13 +69,15 @@ class AudioRenderer final : public GstFilter {
     }
     if (!entry) return;
     GstPad* sink = gst_element_get_static_pad(entry, "sink");
-    Retarget(input, sink);
+    Retarget(*PinAt(0), sink);
     gst_object_unref(sink);
   }
 
+  SoundRendering Offered() const { return {.attenuation = attenuation_, .placement = *placement_, .channels = {}}; }
+
   void SetVolume(LONG attenuation) {
     attenuation_ = attenuation;
-    if (volume_apart_) volume_apart_(attenuation);
+    if (apart_) apart_(Offered());
     else if (output_.volume) g_object_set(output_.volume, "volume", GainOf(attenuation), nullptr);
   }
 
@@ -78,7 +86,7 @@ class AudioRenderer final : public GstFilter {
   LONG attenuation_ = 0;
   std::optional<AudioPlacement> placement_;
   AudioOutput output_;  // the sound's output, when it plays here
-  VolumeControl volume_apart_;
+  RenderingUpdate apart_;  // while the sound is, or may be, played in the media process
 };
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The channel selector: PCM on "In" and "Out", with the channel mode set through its channel-mode
 // interface. Mode 1 plays both channels as they are, mode 2 the left channel on both outputs, mode 0 the
 // right one. The samples are rewritten on their way through, so a change is heard at once while playing.
+// Where the sound is played in the media process that demultiplexes it, the channels are selected there
+// too, and this filter hands on the sound's times.
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <variant>
 
 #include "platform/com/journal.h"
 #include "platform/filters/device_interfaces.h"
@@ -17,7 +22,8 @@ namespace {
 
 class ChannelModeFacet final : public Facet<IChannelMode> {
  public:
-  ChannelModeFacet(BaseFilter& filter, std::atomic<LONG>& mode) : Facet(filter), filter_(filter), mode_(mode) {}
+  ChannelModeFacet(BaseFilter& filter, std::atomic<LONG>& mode, std::function<void()> changed)
+      : Facet(filter), filter_(filter), mode_(mode), changed_(std::move(changed)) {}
   STDMETHOD(Reserved1)(LONG value) override { return Unused(1, value); }
   STDMETHOD(Reserved2)(LONG value) override { return Unused(2, value); }
   STDMETHOD(Reserved3)(LONG value) override { return Unused(3, value); }
@@ -26,6 +32,7 @@ class ChannelModeFacet final : public Facet<IChannelMode> {
     if (!mode) return E_POINTER;
     filter_.Journal("SetChannelMode(" + std::to_string(*mode) + ")");
     mode_.store(*mode);
+    changed_();
     return S_OK;
   }
 
@@ -36,11 +43,13 @@ class ChannelModeFacet final : public Facet<IChannelMode> {
   }
   BaseFilter& filter_;
   std::atomic<LONG>& mode_;
+  std::function<void()> changed_;
 };
 
 class ChannelSelector final : public GstFilter {
  public:
-  explicit ChannelSelector(const CLSID& clsid) : GstFilter(clsid, L"ChannelSelector"), channel_mode_(*this, mode_) {
+  explicit ChannelSelector(const CLSID& clsid)
+      : GstFilter(clsid, L"ChannelSelector"), channel_mode_(*this, mode_, [this] { TellUpstream(); }) {
     const S16Stereo stereo = AddS16Stereo(Bin(), {.resampled = true});
     GstPad* sink = nullptr;
     GstPad* src = nullptr;
@@ -61,7 +70,48 @@ class ChannelSelector final : public GstFilter {
     return nullptr;
   }
 
+ public:
+  // The sound is played upstream with this filter's channel mode, which follows it there.
+  RenderingUpdate RendersApart(const BasePin&, const Rendering& rendering, RenderingDecided decided) override {
+    const auto* sound = std::get_if<SoundRendering>(&rendering);
+    BasePin* input = PinNamed(L"In");
+    if (!sound || !input || !input->IsConnected()) return {};
+    played_ = *sound;
+    upstream_ = RenderedUpstream(*input, Selected(), WhileAlive([this, decided = std::move(decided)](bool apart) {
+      if (apart) HandOnTimes();
+      else upstream_ = nullptr;
+      decided(apart);
+    }));
+    if (!upstream_) return {};
+    return [alive = Lifetime(), this](const Rendering& changed) {
+      const auto* now = std::get_if<SoundRendering>(&changed);
+      if (!alive.lock() || !now) return;
+      played_ = *now;
+      TellUpstream();
+    };
+  }
+
  private:
+  SoundRendering Selected() const {
+    SoundRendering selected = played_;
+    selected.channels = mode_.load();
+    return selected;
+  }
+  void TellUpstream() {
+    if (upstream_) upstream_(Selected());
+  }
+  // The stream's buffers carry its times alone, which pass as they are.
+  void HandOnTimes() {
+    GstElement* through = Add("identity");
+    if (!through) return;
+    GstPad* sink = gst_element_get_static_pad(through, "sink");
+    GstPad* src = gst_element_get_static_pad(through, "src");
+    Retarget(*PinNamed(L"In"), sink);
+    Retarget(*PinNamed(L"Out"), src);
+    gst_object_unref(sink);
+    gst_object_unref(src);
+  }
+
   // The streaming thread: one channel copied over the other, as the mode asks.
   static GstPadProbeReturn Rewrite(GstPad*, GstPadProbeInfo* info, gpointer self) {
     KeepChannels(info, static_cast<ChannelSelector*>(self)->mode_.load());
@@ -70,6 +120,8 @@ class ChannelSelector final : public GstFilter {
 
   std::atomic<LONG> mode_{kBothChannels};
   ChannelModeFacet channel_mode_;
+  SoundRendering played_;      // the renderer's sound, as it last told it
+  RenderingUpdate upstream_;   // while the sound is, or may be, played elsewhere
 };
 
 }  // namespace

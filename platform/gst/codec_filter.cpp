@@ -90,11 +90,12 @@ std::optional<StreamDecoding> CodecFilter::DecodingOf(const BasePin& input) cons
   return DecodingBehind(input, codecs_, *connected_);
 }
 
-GstFilter::VolumeControl CodecFilter::RendersApart(const BasePin&, const SoundRendering& rendering) {
+GstFilter::RenderingUpdate CodecFilter::RendersApart(const BasePin&, const Rendering& rendering,
+                                                     RenderingDecided decided) {
   // The renderer may pause before this filter does.
   if (!placed_ && connected_) Place();
   BasePin* input = Input();
-  return apart_ && input ? RenderedUpstream(*input, rendering) : VolumeControl{};
+  return apart_ && input ? RenderedUpstream(*input, rendering, std::move(decided)) : RenderingUpdate{};
 }
 
 void CodecFilter::Place() {

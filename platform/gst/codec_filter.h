@@ -25,7 +25,7 @@ class CodecFilter : public GstFilter {
   STDMETHOD(Pause)() override;
   std::optional<StreamDecoding> DecodingOf(const BasePin& input) const override;
   // A stream decoded where it is demultiplexed may be played there too.
-  VolumeControl RendersApart(const BasePin& output, const SoundRendering& rendering) override;
+  RenderingUpdate RendersApart(const BasePin& output, const Rendering& rendering, RenderingDecided decided) override;
 
  protected:
   // The pins: the input lists what of `takes` this machine decodes, wrapped in `kind`; the output offers

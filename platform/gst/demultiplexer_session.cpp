@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "os/diagnostics.h"
 #include "platform/filters/renderer_facets.h"
@@ -22,8 +24,11 @@
 #include "platform/gst/media_control.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/real_media_index.h"
+#include "platform/gst/s16_stereo.h"
+#include "platform/gst/samples.h"
 #include "platform/gst/track_gate.h"
 #include "platform/gst/wire.h"
+#include "platform/os/x11_desktop.h"
 
 namespace platform::gst {
 
@@ -76,6 +81,77 @@ std::optional<LONG> Attenuation(std::optional<std::uint64_t> number) {
   return static_cast<LONG>(value);
 }
 
+// A rendering's kind, before its fields.
+enum class RenderingKind : std::uint64_t { kSound, kPictures };
+
+void WriteRendering(wire::Writer& writer, const Rendering& rendering) {
+  if (const auto* sound = std::get_if<SoundRendering>(&rendering)) {
+    writer.Number(static_cast<std::uint64_t>(RenderingKind::kSound));
+    writer.Number(Signed(sound->attenuation));
+    writer.Number(static_cast<std::uint64_t>(sound->placement.destination));
+    writer.Bytes(sound->placement.device);
+    writer.Bytes(sound->placement.capture_file);
+    writer.Number(sound->channels.has_value());
+    writer.Number(Signed(sound->channels.value_or(kBothChannels)));
+    return;
+  }
+  const auto& shown = std::get<ShownPictures>(rendering);
+  writer.Number(static_cast<std::uint64_t>(RenderingKind::kPictures));
+  writer.Number(shown.windows.size());
+  for (const PictureRendering& pictures : shown.windows) {
+    writer.Bytes(pictures.display);
+    writer.Number(pictures.window);
+    writer.Number(static_cast<std::uint64_t>(pictures.width));
+    writer.Number(static_cast<std::uint64_t>(pictures.height));
+  }
+}
+
+// A size of the pictures in a window: no larger than any screen holds.
+std::optional<int> PictureSide(std::optional<std::uint64_t> number) {
+  if (!number || *number > 32767) return std::nullopt;
+  return static_cast<int>(*number);
+}
+
+// A channel selector's mode, or nothing.
+std::optional<LONG> ChannelModeOf(std::optional<std::uint64_t> number) {
+  if (!number) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(*number);
+  if (value != kRightOnly && value != kBothChannels && value != kLeftOnly) return std::nullopt;
+  return static_cast<LONG>(value);
+}
+
+// The windows a tee's branches show the pictures in: a few.
+constexpr std::uint64_t kMostWindows = 8;
+
+std::optional<Rendering> ReadRendering(wire::Reader& reader) {
+  const std::optional<std::uint64_t> kind = reader.Number();
+  if (kind == static_cast<std::uint64_t>(RenderingKind::kPictures)) {
+    const std::optional<std::uint64_t> count = reader.Number();
+    if (!count || *count > kMostWindows) return std::nullopt;
+    ShownPictures shown;
+    for (std::uint64_t i = 0; i < *count; ++i) {
+      std::optional<std::string> display = reader.Bytes();
+      const std::optional<std::uint64_t> window = reader.Number();
+      const std::optional<int> width = PictureSide(reader.Number()), height = PictureSide(reader.Number());
+      if (!display || !window || !width || !height) return std::nullopt;
+      shown.windows.push_back({std::move(*display), *window, *width, *height});
+    }
+    return shown;
+  }
+  if (kind != static_cast<std::uint64_t>(RenderingKind::kSound)) return std::nullopt;
+  const std::optional<LONG> attenuation = Attenuation(reader.Number());
+  const std::optional<std::uint64_t> destination = reader.Number();
+  std::optional<std::string> device = reader.Bytes(), capture_file = reader.Bytes();
+  const std::optional<std::uint64_t> selected = reader.Number();
+  const std::optional<LONG> channels = ChannelModeOf(reader.Number());
+  if (!attenuation || !destination || *destination > static_cast<std::uint64_t>(AudioDestination::kNowhere) ||
+      !device || !capture_file || !selected || !channels)
+    return std::nullopt;
+  return SoundRendering{*attenuation,
+                        {static_cast<AudioDestination>(*destination), std::move(*device), std::move(*capture_file)},
+                        *selected ? channels : std::nullopt};
+}
+
 std::string EncodePlans(const std::vector<StreamPlan>& plans) {
   wire::Writer writer;
   writer.Number(plans.size());
@@ -90,14 +166,8 @@ std::string EncodePlans(const std::vector<StreamPlan>& plans) {
       writer.Number(decoding->gate.has_value());
       writer.Number(decoding->gate.value_or(false));
     }
-    const std::optional<SoundRendering>& rendering = plan.rendering;
-    writer.Number(rendering.has_value());
-    if (rendering) {
-      writer.Number(Signed(rendering->attenuation));
-      writer.Number(static_cast<std::uint64_t>(rendering->placement.destination));
-      writer.Bytes(rendering->placement.device);
-      writer.Bytes(rendering->placement.capture_file);
-    }
+    writer.Number(plan.rendering.has_value());
+    if (plan.rendering) WriteRendering(writer, *plan.rendering);
   }
   return writer.Message();
 }
@@ -108,17 +178,6 @@ std::optional<StreamDecoding> ReadDecoding(wire::Reader& reader) {
   if (!heard) return std::nullopt;
   return StreamDecoding{*video != 0, *codec, {.threaded = *threaded != 0, .in_pieces = *in_pieces != 0},
                         *gated ? std::optional<bool>(*heard != 0) : std::nullopt};
-}
-
-std::optional<SoundRendering> ReadRendering(wire::Reader& reader) {
-  const std::optional<LONG> attenuation = Attenuation(reader.Number());
-  const std::optional<std::uint64_t> destination = reader.Number();
-  std::optional<std::string> device = reader.Bytes(), capture_file = reader.Bytes();
-  if (!attenuation || !destination || *destination > static_cast<std::uint64_t>(AudioDestination::kNowhere) ||
-      !device || !capture_file)
-    return std::nullopt;
-  return SoundRendering{*attenuation,
-                        {static_cast<AudioDestination>(*destination), std::move(*device), std::move(*capture_file)}};
 }
 
 std::optional<std::vector<StreamPlan>> ReadPlans(std::string_view message, std::size_t pads) {
@@ -140,8 +199,9 @@ std::optional<std::vector<StreamPlan>> ReadPlans(std::string_view message, std::
 
 // Before a frame that opens or closes a track's gate: its place, whether it is heard, and when.
 constexpr char kHeardMark = 'h';
-// Before a frame that sets the volume of a sound played here: its place and the attenuation.
-constexpr char kVolumeMark = 'v';
+// Before a frame that changes a rendering made here: its place and the rendering as it stands (a sound's
+// attenuation; the pictures' window and size, shown again).
+constexpr char kRenderingMark = 'r';
 
 std::string EncodeHeard(std::size_t place, bool heard, std::optional<GstClockTime> now) {
   wire::Writer writer;
@@ -165,6 +225,9 @@ struct MediaPipeline {
   std::vector<GstElement*> holders;  // the bins of those
   std::vector<std::unique_ptr<TrackGate>> gates;  // each gated track's, by pad
   std::vector<AudioOutput> sounds;                // each sound played here, by pad
+  std::vector<std::unique_ptr<std::atomic<LONG>>> channels;  // the channel mode of each, where one is chosen
+  std::vector<std::vector<VideoOutput>> pictures;  // the outputs of each stream of pictures shown here, by pad
+  std::vector<std::vector<std::uint64_t>> windows;  // the window each shows in, 0 before the host gives one
 };
 
 // A decoder asks downstream how to lay out what it makes; the host's answer (a video meta for strides of
@@ -278,35 +341,38 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
   return true;
 }
 
-// The host's pipeline keeps the time of a sound played here by buffers that carry its times alone, each a
-// span of kTimesSpan or so: it keeps pace with them as it would with the sound, and a tenth of the buffers
-// cross the socket, each answered. The first after a start or a seek goes at once, for the host's preroll,
-// and what is pending goes before each event, so that the host's end of the stream is the sound's.
+// The host's pipeline keeps the time of a stream rendered here by buffers that carry its times alone, each
+// a span of kTimesSpan or so: it keeps pace with them as it would with the stream, and few buffers cross
+// the socket, each answered. The first after a start or a seek goes at once, for the host's preroll, and
+// what is pending goes before each event, so that the host's end of the stream is the stream's.
 constexpr GstClockTime kTimesSpan = 100 * GST_MSECOND;
 
-struct SoundTimes {
+struct StreamTimes {
   GstBuffer* pending = nullptr;  // the span not sent yet
   bool started = false;          // a span went since the start or the last seek
   bool sending = false;          // the pending span is on its way through the probe
 };
 
 GstPadProbeReturn OnlyTheTimes(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-  auto* times = static_cast<SoundTimes*>(data);
+  auto* times = static_cast<StreamTimes*>(data);
   if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
     if (times->sending) return GST_PAD_PROBE_OK;
-    GstBuffer* sound = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!GST_BUFFER_PTS_IS_VALID(sound) || !GST_BUFFER_DURATION_IS_VALID(sound)) return GST_PAD_PROBE_DROP;
+    GstBuffer* rendered = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(rendered)) return GST_PAD_PROBE_DROP;
     if (!times->pending) {
       times->pending = gst_buffer_new();
-      gst_buffer_copy_into(times->pending, sound,
+      gst_buffer_copy_into(times->pending, rendered,
                            static_cast<GstBufferCopyFlags>(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0, 0);
     }
+    // A picture may come without a duration: it then lasts until the next.
     GstBuffer* span = times->pending;
-    GST_BUFFER_DURATION(span) = GST_BUFFER_PTS(sound) + GST_BUFFER_DURATION(sound) - GST_BUFFER_PTS(span);
+    const GstClockTime lasts = GST_BUFFER_DURATION_IS_VALID(rendered) ? GST_BUFFER_DURATION(rendered) : 0;
+    if (GST_BUFFER_PTS(rendered) >= GST_BUFFER_PTS(span))
+      GST_BUFFER_DURATION(span) = GST_BUFFER_PTS(rendered) + lasts - GST_BUFFER_PTS(span);
     if (times->started && GST_BUFFER_DURATION(span) < kTimesSpan) return GST_PAD_PROBE_DROP;
     times->started = true;
     times->pending = nullptr;
-    gst_buffer_unref(sound);
+    gst_buffer_unref(rendered);
     GST_PAD_PROBE_INFO_DATA(info) = span;
     return GST_PAD_PROBE_OK;
   }
@@ -323,38 +389,109 @@ GstPadProbeReturn OnlyTheTimes(GstPad* pad, GstPadProbeInfo* info, gpointer data
   return GST_PAD_PROBE_OK;
 }
 
-// A sound played here: the stream goes to a tee, one branch to the sound's output, the other, with its
-// times alone, to the host. The sound then keeps the pipeline's clock, which is the system's, as the host's
-// is: neither runs ahead of the other.
-std::vector<GstElement*> AddSoundPlayed(MediaPipeline& media, std::size_t place, const SoundRendering& rendering) {
-  std::vector<GstElement*> made = AddChainTo(media.splitter, {"tee", "queue"});
+// The pictures shown here go to the windows the host gives, at their sizes, and are shown again.
+void Show(MediaPipeline& media, std::size_t place, const ShownPictures& shown) {
+  const std::vector<VideoOutput>& outputs = media.pictures[place];
+  for (std::size_t branch = 0; branch < outputs.size() && branch < shown.windows.size(); ++branch) {
+    const VideoOutput& output = outputs[branch];
+    const PictureRendering& pictures = shown.windows[branch];
+    std::uint64_t& window = media.windows[place][branch];
+    if (output.overlay && pictures.window && pictures.window != window) {
+      window = pictures.window;
+      gst_video_overlay_set_window_handle(output.overlay, static_cast<guintptr>(pictures.window));
+    }
+    SizePictures(output, pictures.width, pictures.height);
+    if (output.overlay) gst_video_overlay_expose(output.overlay);
+  }
+}
+
+// The streaming thread: one channel copied over the other, as the host's channel selector asks.
+GstPadProbeReturn KeepSelectedChannels(GstPad*, GstPadProbeInfo* info, gpointer mode) {
+  KeepChannels(info, static_cast<std::atomic<LONG>*>(mode)->load());
+  return GST_PAD_PROBE_OK;
+}
+
+// The sound's stage before its output, as the host's filters would make it: the channels selected.
+std::vector<GstElement*> AddSoundStage(MediaPipeline& media, std::size_t place, const SoundRendering& sound) {
+  std::vector<GstElement*> stage;
+  if (sound.channels) {
+    const S16Stereo stereo = AddS16Stereo(media.splitter, {.resampled = true});
+    stage = stereo.Elements();
+    if (stage.empty()) return {};
+    media.channels[place] = std::make_unique<std::atomic<LONG>>(*sound.channels);
+    GstPad* src = gst_element_get_static_pad(stereo.format, "src");
+    gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, KeepSelectedChannels, media.channels[place].get(), nullptr);
+    gst_object_unref(src);
+  }
+  AudioOutput& played = media.sounds[place] = AddAudioOutput(media.splitter, {.volume = true}, sound.placement);
+  if (played.volume) g_object_set(played.volume, "volume", GainOf(sound.attenuation), nullptr);
+  if (stage.empty()) return played.elements;
+  if (!Extend(media.splitter, stage, played.elements)) return {};
+  return stage;
+}
+
+// A tee's branch to one of a stream's outputs here, on a thread of its own.
+bool AddBranch(MediaPipeline& media, GstElement* tee, const std::vector<GstElement*>& output) {
+  std::vector<GstElement*> branch = AddChainTo(media.splitter, {"queue"});
+  return !output.empty() && !branch.empty() && Extend(media.splitter, branch, output) &&
+         gst_element_link(tee, branch.front());
+}
+
+// A stream rendered here: it goes to a tee, a branch to each of the renderer's outputs, one more, with the
+// stream's times alone, to the host. The outputs then keep the pipeline's clock, which is the system's, as
+// the host's is: neither runs ahead of the other.
+std::vector<GstElement*> AddRendered(MediaPipeline& media, std::size_t place, const Rendering& rendering) {
+  GstElement* tee = AddTo(media.splitter, "tee");
   GstElement* to_host = AddTo(media.splitter, "queue");
-  AudioOutput output = AddAudioOutput(media.splitter, {.volume = true}, rendering.placement);
-  if (made.empty() || !to_host || !Extend(media.splitter, made, output.elements)) return {};
-  if (output.volume) g_object_set(output.volume, "volume", GainOf(rendering.attenuation), nullptr);
-  if (!gst_element_link(made.front(), to_host)) return {};
+  if (!tee || !to_host) return {};
+  if (const auto* sound = std::get_if<SoundRendering>(&rendering)) {
+    if (!AddBranch(media, tee, AddSoundStage(media, place, *sound))) return {};
+  } else {
+    const auto& shown = std::get<ShownPictures>(rendering);
+    for (std::size_t branch = 0; branch < shown.windows.size(); ++branch) {
+      media.pictures[place].push_back(
+          AddVideoOutput(media.splitter, {.name = "pictures", .picture_file = "", .origin = nullptr}));
+      media.windows[place].push_back(0);
+      if (!AddBranch(media, tee, media.pictures[place].back().elements)) return {};
+    }
+    // With no window, nothing shows them: the host keeps their time.
+    g_object_set(tee, "allow-not-linked", TRUE, nullptr);
+    Show(media, place, shown);
+  }
+  if (!gst_element_link(tee, to_host)) return {};
   GstPad* times = gst_element_get_static_pad(to_host, "sink");
   gst_pad_add_probe(times,
                     static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
                                                  GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                    OnlyTheTimes, new SoundTimes, [](gpointer times) {
-                      gst_clear_buffer(&static_cast<SoundTimes*>(times)->pending);
-                      delete static_cast<SoundTimes*>(times);
+                    OnlyTheTimes, new StreamTimes, [](gpointer times) {
+                      gst_clear_buffer(&static_cast<StreamTimes*>(times)->pending);
+                      delete static_cast<StreamTimes*>(times);
                     });
   gst_object_unref(times);
   GstClock* system = gst_system_clock_obtain();
   gst_pipeline_use_clock(GST_PIPELINE(media.pipeline), system);
   gst_object_unref(system);
-  media.sounds[place] = std::move(output);
   // The chain's end, for what comes before, and the branch to the host.
-  return {made.front(), to_host};
+  return {tee, to_host};
 }
 
-// Each stream the host's decoders handed over is decoded on its way from its queue to the host, and a sound
-// the host's renderer handed over is played on the way.
+// Each stream the host's decoders handed over is decoded on its way from its queue to the host, and one
+// the host's renderer handed over is rendered on the way.
 bool AddStages(MediaPipeline& media, const std::vector<StreamPlan>& plans) {
   media.gates.resize(plans.size());
   media.sounds.resize(plans.size());
+  media.channels.resize(plans.size());
+  media.pictures.resize(plans.size());
+  media.windows.resize(plans.size());
+  // The pictures show on the host's display, whatever this process was started with.
+  for (const StreamPlan& plan : plans) {
+    const auto* shown = plan.rendering ? std::get_if<ShownPictures>(&*plan.rendering) : nullptr;
+    for (const PictureRendering& pictures : shown ? shown->windows : std::vector<PictureRendering>{}) {
+      if (pictures.display.empty()) continue;
+      ::setenv("DISPLAY", pictures.display.c_str(), 1);
+      vod::os::x11::ShowInOthersWindows();
+    }
+  }
   for (std::size_t place = 0; place < plans.size(); ++place) {
     const StreamPlan& plan = plans[place];
     if (!plan.decoding && !plan.rendering) continue;
@@ -371,7 +508,7 @@ bool AddStages(MediaPipeline& media, const std::vector<StreamPlan>& plans) {
         codec ? AddDecodingChain(media.splitter, *codec, plan.decoding->place) : std::vector<GstElement*>{};
     GstElement* last = nullptr;  // what goes on to the host
     if (plan.rendering) {
-      const std::vector<GstElement*> played = AddSoundPlayed(media, place, *plan.rendering);
+      const std::vector<GstElement*> played = AddRendered(media, place, *plan.rendering);
       if (played.empty()) chain.clear();
       else if (chain.empty()) chain = {played.front()};
       else if (!Extend(media.splitter, chain, {played.front()})) chain.clear();
@@ -395,27 +532,33 @@ bool AddStages(MediaPipeline& media, const std::vector<StreamPlan>& plans) {
     gst_object_unref(queue_out);
     gst_object_unref(to_host);
     if (!linked) {
-      vod::diag::Line(std::string("media: the ") + (codec ? codec->name : "sound") + " stream of pad " +
-                      media.pads[place] + " could not be " + (codec ? "decoded" : "played") + " here");
+      vod::diag::Line(std::string("media: the ") + (codec ? codec->name : "rendered") + " stream of pad " +
+                      media.pads[place] + " could not be " + (codec ? "decoded" : "rendered") + " here");
       return false;
     }
   }
   return true;
 }
 
-// Sets the volume of a sound played here as the host's frame on `channel` says; false when it says nothing
-// sound.
-bool SetVolume(MediaPipeline& media, int channel) {
+// Changes a rendering made here as the host's frame on `channel` says; false when it says nothing sound.
+bool Rerender(MediaPipeline& media, int channel) {
   std::string frame;
   if (wire::ReceiveFrame(channel, frame, kHostFrameLimit) != wire::Received::Frame) return false;
   wire::Reader reader(frame);
   const std::optional<std::uint64_t> place = reader.Number();
-  const std::optional<LONG> attenuation = Attenuation(reader.Number());
-  if (!reader.Done() || !attenuation || *place >= media.sounds.size() || !media.sounds[*place].volume) {
-    vod::diag::Line("media: the host set the volume of a sound that plays elsewhere");
+  const std::optional<Rendering> rendering = place ? ReadRendering(reader) : std::nullopt;
+  if (!reader.Done() || !rendering || *place >= media.pads.size()) return false;
+  if (const auto* sound = std::get_if<SoundRendering>(&*rendering); sound && media.sounds[*place].volume) {
+    g_object_set(media.sounds[*place].volume, "volume", GainOf(sound->attenuation), nullptr);
+    if (sound->channels && media.channels[*place]) media.channels[*place]->store(*sound->channels);
+    return true;
+  }
+  const auto* shown = std::get_if<ShownPictures>(&*rendering);
+  if (!shown || shown->windows.size() != media.pictures[*place].size()) {
+    vod::diag::Line("media: the host changed the rendering of a stream rendered elsewhere");
     return false;
   }
-  g_object_set(media.sounds[*place].volume, "volume", GainOf(*attenuation), nullptr);
+  Show(media, *place, *shown);
   return true;
 }
 
@@ -537,25 +680,35 @@ bool DemultiplexerSession::Decode(const std::string& pad, const StreamDecoding& 
   return true;
 }
 
-bool DemultiplexerSession::Render(const std::string& pad, const SoundRendering& rendering) {
+bool DemultiplexerSession::Render(const std::string& pad, const Rendering& rendering,
+                                  std::function<void(bool apart)> decided) {
   const auto found = std::find(pads_.begin(), pads_.end(), pad);
-  if (built_ || pads_.size() != 1 || found == pads_.end()) return false;
+  if (settled_ || found == pads_.end()) return false;
   plans_[found - pads_.begin()].rendering = rendering;
+  decided_.push_back(std::move(decided));
   return true;
 }
 
-void DemultiplexerSession::SetAttenuation(const std::string& pad, LONG attenuation) {
+void DemultiplexerSession::Settle() {
+  if (std::exchange(settled_, true)) return;
+  const bool apart = std::all_of(plans_.begin(), plans_.end(), [](const StreamPlan& plan) { return plan.rendering; });
+  if (!apart)
+    for (StreamPlan& plan : plans_) plan.rendering.reset();
+  for (const std::function<void(bool)>& decided : std::exchange(decided_, {})) decided(apart);
+}
+
+void DemultiplexerSession::Update(const std::string& pad, const Rendering& rendering) {
   const auto found = std::find(pads_.begin(), pads_.end(), pad);
   if (found == pads_.end()) return;
   const std::size_t place = found - pads_.begin();
   if (!built_) {
-    if (std::optional<SoundRendering>& rendering = plans_[place].rendering) rendering->attenuation = attenuation;
+    if (plans_[place].rendering) plans_[place].rendering = rendering;
     return;
   }
   wire::Writer writer;
   writer.Number(place);
-  writer.Number(Signed(attenuation));
-  Tell(kVolumeMark, writer.Message(), "a sound's volume");
+  WriteRendering(writer, rendering);
+  Tell(kRenderingMark, writer.Message(), "a rendering's change");
 }
 
 void DemultiplexerSession::SetHeard(const std::string& pad, bool heard, std::optional<GstClockTime> now) {
@@ -576,6 +729,7 @@ void DemultiplexerSession::Tell(char mark, const std::string& message, const cha
 }
 
 bool DemultiplexerSession::Follow(GstState state) {
+  Settle();
   if (!std::exchange(built_, true) && !wire::SendFrame(session_.channel, EncodePlans(plans_))) return false;
   const char mark = StateMark(state);
   if (::send(session_.channel, &mark, 1, MSG_NOSIGNAL) != 1) return false;
@@ -612,7 +766,8 @@ void PrepareDemultiplexerSessions() {
   ReadOutputs();
   std::vector<const char*> elements = InstalledCodecElements();
   AppendFactories(elements, AudioOutputElements());
-  AppendFactories(elements, {"tee", "queue", kStreamToHost});
+  AppendFactories(elements, VideoOutputElements());
+  AppendFactories(elements, {"tee", "queue", "audioconvert", "audioresample", "capsfilter", kStreamToHost});
   MakeOnce(elements);
 }
 
@@ -639,7 +794,7 @@ std::string ServeDemultiplexer(std::string_view message, int channel) {
     char mark = 0;
     if (::recv(channel, &mark, 1, 0) != 1) break;
     if (mark == kHeardMark && !Hear(media, channel)) break;
-    if (mark == kVolumeMark && !SetVolume(media, channel)) break;
+    if (mark == kRenderingMark && !Rerender(media, channel)) break;
     if (mark < StateMark(GST_STATE_NULL) || mark > StateMark(GST_STATE_PLAYING)) continue;
     const auto state = static_cast<GstState>(mark - '0');
     // The streams' sinks take data before the pipeline gives them any, and stop after it stopped.

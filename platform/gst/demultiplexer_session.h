@@ -3,12 +3,12 @@
 // front and demultiplexer (demultiplexer_front.h) in a pipeline of its own, each stream's pad into an
 // "ipcpipelinesink"; the host's pipeline takes each stream from an "ipcpipelinesrc" in the splitter's
 // bin. The decoders that take the streams in the host hand their decoding to the session before the
-// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too; the sound
-// renderer of a file that has no other stream hands over its output the same way (GstFilter::RendersApart),
-// the media process playing the sound and sending the host only the times of what it plays. Seeks,
-// queries and the streams' events cross between the two by those elements; the host's states are sent on
-// the session's channel, and the media pipeline follows them. When the media process
-// dies, its pipeline's end is the media's (PipelinePlayback asks Ended), and a thread of the session's
+// graph first plays (GstFilter::DecodesApart), and the media process decodes those streams too; the
+// renderers hand over their outputs the same way (GstFilter::RendersApart) when every stream of the file
+// has one to hand over, the media process then playing the sound and showing the pictures in the host's
+// windows, and sending the host only the times of what it renders. Seeks, queries and the streams' events
+// cross between the two by those elements; the host's states are sent on the session's channel, and the
+// media pipeline follows them. When the media process dies, its pipeline's end is the media's (PipelinePlayback asks Ended), and a thread of the session's
 // disconnects the host's sources at once, so that whatever waits in them for the media process's answer
 // (a seek, a query) is given up instead of waiting for ever. The host keeps a copy of each stream's far
 // end for as long as the session lasts, so that a write of its sources before then meets no closed
@@ -18,6 +18,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gst/audio_output.h"
 #include "platform/gst/codecs.h"
 #include "platform/gst/front_request.h"
 #include "platform/gst/media_process.h"
+#include "platform/gst/rendering.h"
 
 namespace platform::gst {
 
@@ -37,10 +38,10 @@ inline constexpr const char* kStreamFromMediaProcess = "ipcpipelinesrc";
 inline constexpr const char* kStreamToHost = "ipcpipelinesink";
 
 // What the media process makes of a pad's stream beyond handing it to the host: the decoding a decoder
-// handed over, and the sound a renderer did.
+// handed over, and the output a renderer did.
 struct StreamPlan {
   std::optional<StreamDecoding> decoding;
-  std::optional<SoundRendering> rendering;
+  std::optional<Rendering> rendering;
 };
 
 struct DemultiplexRequest {
@@ -63,12 +64,17 @@ class DemultiplexerSession {
   // The stream of `pad` is decoded in the media process by `decoding`; false once the media pipeline
   // has been given a state, as it is built by then, or for a pad the session does not serve.
   bool Decode(const std::string& pad, const StreamDecoding& decoding);
-  // The sound of `pad` is played in the media process, as `rendering` says: only for a file with no other
-  // stream, whose pictures would keep time with the host's clock; false once the media pipeline has been
-  // given a state.
-  bool Render(const std::string& pad, const SoundRendering& rendering);
-  // The volume of the sound of `pad` played in the media process (IBasicAudio's attenuation).
-  void SetAttenuation(const std::string& pad, LONG attenuation);
+  // The stream of `pad` is rendered in the media process, as `rendering` says, if every stream the
+  // session serves is by the time the host's pipeline first takes a state (Settle): the sound and the
+  // pictures of a file then keep time with each other on one pipeline's clock. `decided` is told then;
+  // false, and it never is, once the session has settled or for a pad it does not serve.
+  bool Render(const std::string& pad, const Rendering& rendering, std::function<void(bool apart)> decided);
+  // Where the stream of `pad` rendered in the media process goes now: the sound's attenuation, the
+  // pictures' window and size, shown again.
+  void Update(const std::string& pad, const Rendering& rendering);
+  // Before the host's pipeline first takes a state: the streams are all rendered in the media process or
+  // all in the host, and every renderer that offered is told which.
+  void Settle();
   // The gate of the track on `pad`, which went to the media process with its decoding, opens or closes
   // (TrackGate::SetHeard).
   void SetHeard(const std::string& pad, bool heard, std::optional<GstClockTime> now);
@@ -101,6 +107,8 @@ class DemultiplexerSession {
   MediaSession session_;
   std::vector<std::string> pads_;
   std::vector<StreamPlan> plans_;  // each pad's, until the first state is sent
+  std::vector<std::function<void(bool apart)>> decided_;  // each renderer that offered, until Settle
+  bool settled_ = false;
   bool built_ = false;  // the media pipeline has its decoders and a state
   std::vector<int> ends_;
   std::vector<int> far_ends_;

@@ -144,11 +144,11 @@ class Demultiplexer final : public GstFilter {
       });
     return true;
   }
-  VolumeControl RendersApart(const BasePin& output, const SoundRendering& rendering) override {
+  RenderingUpdate RendersApart(const BasePin& output, const Rendering& rendering, RenderingDecided decided) override {
     const std::optional<std::string> pad = session_ ? PadBehind(output) : std::nullopt;
-    if (!pad || !session_->Render(*pad, rendering)) return {};
-    return [session = std::weak_ptr(session_), name = *pad](LONG attenuation) {
-      if (const std::shared_ptr<DemultiplexerSession> held = session.lock()) held->SetAttenuation(name, attenuation);
+    if (!pad || !session_->Render(*pad, rendering, std::move(decided))) return {};
+    return [session = std::weak_ptr(session_), name = *pad](const Rendering& changed) {
+      if (const std::shared_ptr<DemultiplexerSession> held = session.lock()) held->Update(name, changed);
     };
   }
 

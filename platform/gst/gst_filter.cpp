@@ -119,6 +119,12 @@ void GstFilter::PinDisconnected(BasePin& pin) {
   }
 }
 
+GstFilter::RenderingDecided GstFilter::WhileAlive(RenderingDecided decided) const {
+  return [alive = Lifetime(), decided = std::move(decided)](bool apart) {
+    if (alive.lock()) decided(apart);
+  };
+}
+
 FilterAcross FilterAcrossFrom(const BasePin& pin) {
   const Ref<IPin> peer = PeerOf(const_cast<BasePin*>(&pin));
   GstFilter* filter = peer ? GstFilterOf(peer.Get()) : nullptr;
@@ -140,9 +146,11 @@ bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, Track
   return upstream.filter && upstream.filter->DecodesApart(*upstream.pin, decoding, gate);
 }
 
-GstFilter::VolumeControl RenderedUpstream(const BasePin& input, const SoundRendering& rendering) {
+GstFilter::RenderingUpdate RenderedUpstream(const BasePin& input, const Rendering& rendering,
+                                            GstFilter::RenderingDecided decided) {
   const FilterAcross upstream = FilterAcrossFrom(input);
-  return upstream.filter ? upstream.filter->RendersApart(*upstream.pin, rendering) : GstFilter::VolumeControl{};
+  return upstream.filter ? upstream.filter->RendersApart(*upstream.pin, rendering, std::move(decided))
+                         : GstFilter::RenderingUpdate{};
 }
 
 BasePin* BasePinOf(IPin* pin) { return dynamic_cast<BasePin*>(pin); }

@@ -8,13 +8,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graph/base_filter.h"
-#include "platform/gst/audio_output.h"
 #include "platform/gst/codecs.h"
+#include "platform/gst/rendering.h"
 
 namespace platform::gst {
 
@@ -43,11 +44,19 @@ class GstFilter : public BaseFilter {
   virtual bool DecodesApart(const BasePin&, const StreamDecoding&, TrackGate*) { return false; }
   // The gate that keeps the track coming to `input` from its decoder while nobody hears it, or nullptr.
   virtual TrackGate* GateOf(const BasePin&) const { return nullptr; }
-  // Whether the sound on an output pin is played, from now on, where it is demultiplexed, as `rendering`
-  // says: the renderer downstream then only keeps the stream's time. Gives the control of its volume from
-  // then on; an empty function when the sound plays here.
-  using VolumeControl = std::function<void(LONG attenuation)>;
-  virtual VolumeControl RendersApart(const BasePin&, const SoundRendering&) { return {}; }
+  // Whether the stream on an output pin is rendered where it is demultiplexed, as `rendering` says: the
+  // renderer downstream then only keeps the stream's time. A file's streams are all rendered there or none
+  // is, so the answer comes later: `decided` is told it once, before the graph's pipeline first takes a
+  // state. Gives what takes the rendering's changes from then on (the sound's attenuation, the pictures'
+  // window and size, each also a repaint); an empty function when the stream is rendered here, and
+  // `decided` is never told.
+  using RenderingUpdate = std::function<void(const Rendering&)>;
+  using RenderingDecided = std::function<void(bool apart)>;
+  virtual RenderingUpdate RendersApart(const BasePin&, const Rendering&, RenderingDecided) { return {}; }
+  // Every filter of the graph has paused, and so made its offers: what this one gathered of its branches'
+  // goes upstream now, or is refused (each `decided` told false). Before every state the graph's pipeline
+  // takes; a filter acts on the first since its pins last changed.
+  virtual void OffersMade() {}
   // The decoding this filter makes of the stream reaching `input`; nothing when it decodes none.
   virtual std::optional<StreamDecoding> DecodingOf(const BasePin&) const { return std::nullopt; }
 
@@ -67,6 +76,10 @@ class GstFilter : public BaseFilter {
   std::vector<GstElement*> AddChain(const std::vector<const char*>& factories);
   // The pipeline of the graph this filter is in, or nullptr.
   PipelinePlayback* Playback() const { return playback_; }
+  // `decided`, told only while this filter lives: a session may settle after the graph let it go.
+  RenderingDecided WhileAlive(RenderingDecided decided) const;
+  // Expires with this filter, for what another filter may call back later.
+  std::weak_ptr<int> Lifetime() const { return alive_; }
   // The file loaded by the source upstream of `input`, or "" when there is none.
   static std::string UpstreamFile(const BasePin& input);
   // The file loaded by the source that owns `output`, or "" when it is no source.
@@ -82,6 +95,7 @@ class GstFilter : public BaseFilter {
   GstElement* bin_;
   std::map<const BasePin*, GstPad*> ghosts_;
   PipelinePlayback* playback_ = nullptr;
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
 };
 
 // The filter of ours on the other side of a connected pin, and its pin there; nullptrs when there is none.
@@ -98,8 +112,9 @@ StreamDecoding DecodingBehind(const BasePin& input, const std::vector<Codec>& co
 // the track's `gate`; true when that filter took it.
 bool DecodedUpstream(const BasePin& input, const StreamDecoding& decoding, TrackGate* gate);
 
-// Offers `rendering` of the sound reaching `input` to the filter upstream (GstFilter::RendersApart).
-GstFilter::VolumeControl RenderedUpstream(const BasePin& input, const SoundRendering& rendering);
+// Offers `rendering` of the stream reaching `input` to the filter upstream (GstFilter::RendersApart).
+GstFilter::RenderingUpdate RenderedUpstream(const BasePin& input, const Rendering& rendering,
+                                            GstFilter::RenderingDecided decided);
 
 // The filter of ours behind a pin of another filter, or nullptr for a foreign pin.
 GstFilter* GstFilterOf(IPin* pin);

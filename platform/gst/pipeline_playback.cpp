@@ -6,6 +6,7 @@
 
 #include "os/diagnostics.h"
 #include "platform/gst/demultiplexer_session.h"
+#include "platform/gst/gst_filter.h"
 #include "platform/gst/plausible_duration.h"
 
 namespace platform::gst {
@@ -66,8 +67,14 @@ void PipelinePlayback::Follow(std::weak_ptr<DemultiplexerSession> session) {
 }
 
 GstStateChangeReturn PipelinePlayback::SetState(GstState state) {
-  const GstStateChangeReturn result = gst_element_set_state(pipeline_, state);
   std::erase_if(followers_, [](const std::weak_ptr<DemultiplexerSession>& held) { return held.expired(); });
+  // The renderers that offered their outputs to a media process make their bins before the pipeline
+  // takes its first state: what the filters gathered of the offers goes upstream, and the sessions decide.
+  for (const GraphMember& member : members_)
+    if (auto* filter = dynamic_cast<GstFilter*>(member.filter.Get())) filter->OffersMade();
+  for (const std::weak_ptr<DemultiplexerSession>& held : followers_)
+    if (const std::shared_ptr<DemultiplexerSession> session = held.lock()) session->Settle();
+  const GstStateChangeReturn result = gst_element_set_state(pipeline_, state);
   for (const std::weak_ptr<DemultiplexerSession>& held : followers_)
     if (const std::shared_ptr<DemultiplexerSession> session = held.lock()) session->Follow(state);
   return result;

@@ -77,4 +77,12 @@ VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs) {
   return output;
 }
 
+void SizePictures(const VideoOutput& output, int width, int height) {
+  if (!output.size || width <= 0 || height <= 0) return;
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
+                                      "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+  g_object_set(output.size, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+}
+
 }  // namespace platform::gst

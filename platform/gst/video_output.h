@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,8 +39,18 @@ struct VideoOutput {
   GstElement* Entry() const { return elements.empty() ? nullptr : elements.front(); }
 };
 
+// A video renderer's output as it is made where its stream is demultiplexed (GstFilter::RendersApart):
+// the host's X11 window it draws into, by its id, and the pictures' size there.
+struct PictureRendering {
+  std::string display;         // the X display the host shows on
+  std::uint64_t window = 0;    // 0: none yet, and the sink shows in a window of its own
+  int width = 0, height = 0;   // 0: the pictures keep their size
+};
+
 // Added to `bin` and linked; the sink shows in sync with the pipeline's clock wherever it goes.
 VideoOutput AddVideoOutput(GstElement* bin, const VideoOutputNeeds& needs);
+// The pictures of a stage on the display take a window's size; a window without one keeps the last size.
+void SizePictures(const VideoOutput& output, int width, int height);
 // What the stage may make for this installation's outputs (loading_ahead.h).
 std::vector<const char*> VideoOutputElements();
 

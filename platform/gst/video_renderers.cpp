@@ -1,12 +1,16 @@
 // The video renderers: Video Mixing Renderer 9 ("VMR Input0"; windowed with IVideoWindow, or windowless
 // after IVMRFilterConfig9::SetRenderingMode(2) before its input connects) and the windowed Video
-// Renderer ("In"). Their sink is made when the input connects, as the rendering mode is known then: a
+// Renderer ("In"). Their sink is made as the graph first pauses, when the rendering mode is long known: a
 // window of the display; headless, nothing but the pace of the pictures; with VODENGINE_PICTURE_OUT, a
 // windowed renderer keeps the picture of its host window at the chosen moment. On a display the picture
-// shows in an X11 window of its own.
+// shows in an X11 window of ours, a child of the host's. Where the stream is demultiplexed in a media
+// process that takes the file's other streams' outputs too, that process shows the pictures in that
+// window, by its id, and this bin only keeps the stream's time; a kept picture is made here.
 
 #include <gst/video/videooverlay.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "platform/os/x11_desktop.h"
@@ -28,10 +32,11 @@ class VideoRenderer final : public GstFilter {
  public:
   VideoRenderer(const CLSID& clsid, std::wstring class_name, const wchar_t* pin_name, bool mixing)
       : GstFilter(clsid, std::move(class_name)), mixing_(mixing), config_(*this), windowless_(*this), window_(*this) {
-    window_.OnPlacementChange([this] { Place(); });
-    windowless_.OnPlacementChange([this] { Place(); });
+    window_.OnPlacementChange([this] { PlaceWindow(); });
+    windowless_.OnPlacementChange([this] { PlaceWindow(); });
     windowless_.OnRepaint([this] {
-      if (output_.overlay) gst_video_overlay_expose(output_.overlay);
+      if (apart_) apart_(Offered());
+      else if (output_.overlay) gst_video_overlay_expose(output_.overlay);
     });
     AddGhostedPin(pin_name, PINDIR_INPUT, {VideoKind(subtypes::kI420)}, nullptr);
   }
@@ -52,30 +57,69 @@ class VideoRenderer final : public GstFilter {
     return IsVideo(type) && type.sub == subtypes::kI420;
   }
 
+  STDMETHOD(Pause)() override {
+    if (!placed_ && PinAt(0)->IsConnected()) Place();
+    return GstFilter::Pause();
+  }
+
+  // The picture kept is chosen as the input connects, when the rendering mode is set, so that a file that
+  // cannot take it is said at the open.
   void PinConnected(BasePin& pin) override {
     GstFilter::PinConnected(pin);
-    if (pin.Direction() != PINDIR_INPUT || !chain_.empty()) return;
+    if (pin.Direction() != PINDIR_INPUT || picture_chosen_) return;
+    picture_chosen_ = true;
     const bool windowed = !(mixing_ && config_.Mode() == VMR9Mode_Windowless);
-    chain_ = AddChain({"queue"});
-    VideoOutput output = AddVideoOutput(Bin(), {.name = "pictures",
-                                                .picture_file = windowed ? TheOutputs().picture_file : std::string(),
-                                                .origin = [this] { return Playback() ? Playback()->Origin() : 0; }});
-    if (!Extend(Bin(), chain_, output.elements)) return;
-    output_ = std::move(output);
-    if (output_.capture) output_.capture->Place(picture_);
-    if (output_.overlay && child_)
-      gst_video_overlay_set_window_handle(output_.overlay, reinterpret_cast<guintptr>(child_));
-    Resize(child_rect_);
-    GstPad* in = gst_element_get_static_pad(chain_.front(), "sink");
-    Retarget(pin, in);
-    gst_object_unref(in);
+    const std::string& file = TheOutputs().picture_file;
+    if (windowed && !file.empty() && CaptureFileUsable(file, "picture")) picture_file_ = file;
   }
 
  private:
+  void Place() {
+    placed_ = true;
+    // A picture kept is taken of the host's window here.
+    if (picture_file_.empty())
+      apart_ = RenderedUpstream(*PinAt(0), Offered(), WhileAlive([this](bool apart) { MakeOutput(apart); }));
+    if (!apart_) MakeOutput(false);
+  }
+
+  void MakeOutput(bool apart) {
+    std::vector<GstElement*> made;
+    if (apart) {
+      // The stream's buffers carry its time alone; the host's pipeline keeps pace with them.
+      made = AddChain({"fakesink"});
+      if (!made.empty()) g_object_set(made.front(), "sync", TRUE, nullptr);
+    } else {
+      apart_ = nullptr;
+      made = AddChain({"queue"});
+      VideoOutput output = AddVideoOutput(Bin(), {.name = "pictures",
+                                                  .picture_file = picture_file_,
+                                                  .origin = [this] { return Playback() ? Playback()->Origin() : 0; }});
+      if (!Extend(Bin(), made, output.elements)) return;
+      output_ = std::move(output);
+      if (output_.capture) output_.capture->Place(picture_);
+      if (output_.overlay && child_)
+        gst_video_overlay_set_window_handle(output_.overlay, reinterpret_cast<guintptr>(child_));
+      SizePictures(output_, child_rect_.right - child_rect_.left, child_rect_.bottom - child_rect_.top);
+    }
+    if (made.empty()) return;
+    GstPad* in = gst_element_get_static_pad(made.front(), "sink");
+    Retarget(*PinAt(0), in);
+    gst_object_unref(in);
+  }
+
+  // Where the pictures go, for a media process that shows them: the host's display and our window there.
+  ShownPictures Offered() const {
+    const char* display = vod::os::x11::TheDesktop() ? std::getenv("DISPLAY") : nullptr;
+    return {{{.display = display ? display : "",
+              .window = reinterpret_cast<std::uintptr_t>(child_),
+              .width = static_cast<int>(child_rect_.right - child_rect_.left),
+              .height = static_cast<int>(child_rect_.bottom - child_rect_.top)}}};
+  }
+
   // The engine's thread: where the picture goes, read when the window's owner or rectangle changes. On
   // a desktop the video window is a child window of its owner (or of the clipping window) at the
   // rectangle set, which the sink draws into.
-  void Place() {
+  void PlaceWindow() {
     const bool windowless = mixing_ && config_.Mode() == VMR9Mode_Windowless;
     if (vod::os::x11::Desktop* desktop = vod::os::x11::TheDesktop()) {
       const filters::VideoWindowFacet::Placement placed = window_.Where();
@@ -91,7 +135,8 @@ class VideoRenderer final : public GstFilter {
         if (output_.overlay) gst_video_overlay_expose(output_.overlay);
       }
       child_rect_ = rect;
-      Resize(rect);
+      SizePictures(output_, rect.right - rect.left, rect.bottom - rect.top);
+      if (apart_) apart_(Offered());
     }
     const filters::VideoWindowFacet::Placement where = window_.Where();
     WindowPicture picture;
@@ -106,22 +151,15 @@ class VideoRenderer final : public GstFilter {
     if (output_.capture) output_.capture->Place(picture);
   }
 
-  // The pictures take the video window's size; a window without one keeps the last size.
-  void Resize(const RECT& rect) {
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (!output_.size || width <= 0 || height <= 0) return;
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
-                                        "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-    g_object_set(output_.size, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-  }
-
   bool mixing_;
   filters::FilterConfigFacet config_;
   filters::WindowlessControlFacet windowless_;
   filters::VideoWindowFacet window_;
-  std::vector<GstElement*> chain_;
-  VideoOutput output_;
+  bool picture_chosen_ = false;
+  bool placed_ = false;
+  std::string picture_file_;  // the picture kept of the host's window, "" for none
+  VideoOutput output_;        // the pictures' output, when they show here
+  RenderingUpdate apart_;     // while the pictures are, or may be, shown in the media process
   HWND child_ = nullptr;  // the window of ours the sink draws into
   RECT child_rect_{};
   WindowPicture picture_;  // where the picture lies in the window pictured, for a capture made later

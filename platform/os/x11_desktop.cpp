@@ -228,4 +228,9 @@ Desktop* TheDesktop() {
   return desktop;
 }
 
+void ShowInOthersWindows() {
+  XInitThreads();
+  XSetErrorHandler(IgnoreErrors);
+}
+
 }  // namespace vod::os::x11

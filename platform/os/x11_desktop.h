@@ -18,6 +18,9 @@ namespace vod::os::x11 {
 // then on and the host goes on without pictures.
 class Desktop;
 Desktop* TheDesktop();
+// For a process that shows pictures in another's windows (a media process): Xlib made safe for threads,
+// and the errors of a window that went away with its owner no end of the process, as in the owner.
+void ShowInOthersWindows();
 
 class Desktop {
  public:

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "host_elements.h"
 #include "library/load_hooks.h"
 #include "platform/os/tone.h"
 #include "os/os.h"
@@ -148,7 +149,8 @@ struct KindCase {
 
 class EachKindOnTheDesktop : public TwoMonitors, public testing::WithParamInterface<KindCase> {};
 
-// Every software recipe with video plays in real time into the host window and onto monitor 1, and is heard.
+// Every software recipe with video plays in real time into the host window and onto monitor 1, and is heard;
+// the media process that demultiplexes a file with one track shows its pictures in both and plays its sound.
 TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
   const KindCase& c = GetParam();
   SetVideoHandleRm(platform::CreateHostWindow(640, 480));
@@ -165,6 +167,8 @@ TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
   const pace::Rate rate = pace::Between(before, pace::Read());
   EXPECT_TRUE(pace::AllowsRealTime(rate, 0.1)) << rate;
   EXPECT_GE(ColoursAcross(display_, vod::os::Current().Monitors().at(1)).size(), 4u) << "the picture on monitor 1";
+  const std::vector<std::string> renderers = gsttest::RenderersInTheHost();
+  EXPECT_TRUE(renderers.empty()) << "the host renders with " << renderers.front();
   const wav::Audio heard = Captured();
   EXPECT_NEAR(wav::DominantFrequency(wav::Mix(heard), heard.sample_rate, heard.Seconds() - 0.3, heard.Seconds()), 440,
               8);

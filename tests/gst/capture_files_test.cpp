@@ -26,6 +26,7 @@
 #include "library/load_hooks.h"
 #include "platform/start/start_installation.h"
 #include "playback_fixture.h"
+#include "processes.h"
 #include "vodengine.h"
 
 namespace gsttest {
@@ -182,18 +183,19 @@ INSTANTIATE_TEST_SUITE_P(Paths, NoRegularFile, testing::ValuesIn(kRefusals),
 
 // --- a write that fails ------------------------------------------------------------------------------
 
-// The process's file size limit for as long as it lives, the old one back after.
+// A process's file size limit for as long as this lives, the old one back after.
 class FileSizeLimit {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &was_);
+  FileSizeLimit(pid_t process, rlim_t bytes) : process_(process) {
+    ::prlimit(process_, RLIMIT_FSIZE, nullptr, &was_);
     rlimit limit = was_;
     limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::prlimit(process_, RLIMIT_FSIZE, &limit, nullptr);
   }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &was_); }
+  ~FileSizeLimit() { ::prlimit(process_, RLIMIT_FSIZE, &was_, nullptr); }
 
  private:
+  pid_t process_;
   rlimit was_{};
 };
 
@@ -206,12 +208,15 @@ std::uint32_t Le32(const std::string& bytes, std::size_t at) {
 using CaptureFailure = WithDiagnostics;
 
 // Past the limit a write raises SIGXFSZ, whose default ends the process; it is left at its default here,
-// as a host leaves it. The limit falls inside a frame, so the last write lands only in part.
+// as a host leaves it. The limit falls inside a frame, so the last write lands only in part. The sound of
+// a file with one track is played, and written, by its media process.
 TEST_F(CaptureFailure, AFailedWriteStopsTheSoundWithAHeaderThatCountsWhatIsOnDisk) {
   constexpr rlim_t kLimit = 44 + 96'001;
   ASSERT_EQ(Open("halves.vob"), 0);
+  const std::optional<pid_t> media = MediaProcessOf(::getpid());
+  ASSERT_TRUE(media) << "no media process plays the file";
   {
-    const FileSizeLimit limit(kLimit);
+    const FileSizeLimit limit(*media, kLimit);
     PlayFileRm();
     ASSERT_TRUE(PollUntil([&] { return Log().find("sound capture: ") != std::string::npos; }, 10000))
         << "the capture never said it stopped";
@@ -325,7 +330,7 @@ TEST_P(RegistryRefused, LeavesNoPartialFileBehind) {
   if (!GetParam().refuse(*this)) GTEST_SKIP() << "this process may not mount a file system";
   {
     std::optional<FileSizeLimit> limit;
-    if (GetParam().file_size_limit) limit.emplace(0);
+    if (GetParam().file_size_limit) limit.emplace(::getpid(), 0);
     vod::OnLibraryLoad();
   }
   EXPECT_EQ(Partials(), std::vector<std::string>{});
