@@ -48,6 +48,7 @@ struct SoundRendering {
   LONG attenuation = 0;  // the volume to begin with, in hundredths of a decibel (IBasicAudio's)
   AudioPlacement placement;
   std::optional<LONG> channels;  // the mode of a channel selector in front of the output (samples.h)
+  bool switched = false;         // one track of several that a switcher selects for the one output
 };
 
 // Where the sound of `needs` goes here: a capture file that cannot take it and a device that does not open

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -93,6 +94,7 @@ void WriteRendering(wire::Writer& writer, const Rendering& rendering) {
     writer.Bytes(sound->placement.capture_file);
     writer.Number(sound->channels.has_value());
     writer.Number(Signed(sound->channels.value_or(kBothChannels)));
+    writer.Number(sound->switched);
     return;
   }
   const auto& shown = std::get<ShownPictures>(rendering);
@@ -144,12 +146,14 @@ std::optional<Rendering> ReadRendering(wire::Reader& reader) {
   std::optional<std::string> device = reader.Bytes(), capture_file = reader.Bytes();
   const std::optional<std::uint64_t> selected = reader.Number();
   const std::optional<LONG> channels = ChannelModeOf(reader.Number());
+  const std::optional<std::uint64_t> switched = reader.Number();
   if (!attenuation || !destination || *destination > static_cast<std::uint64_t>(AudioDestination::kNowhere) ||
-      !device || !capture_file || !selected || !channels)
+      !device || !capture_file || !selected || !channels || !switched)
     return std::nullopt;
   return SoundRendering{*attenuation,
                         {static_cast<AudioDestination>(*destination), std::move(*device), std::move(*capture_file)},
-                        *selected ? channels : std::nullopt};
+                        *selected ? channels : std::nullopt,
+                        *switched != 0};
 }
 
 std::string EncodePlans(const std::vector<StreamPlan>& plans) {
@@ -228,6 +232,13 @@ struct MediaPipeline {
   std::vector<std::unique_ptr<std::atomic<LONG>>> channels;  // the channel mode of each, where one is chosen
   std::vector<std::vector<VideoOutput>> pictures;  // the outputs of each stream of pictures shown here, by pad
   std::vector<std::vector<std::uint64_t>> windows;  // the window each shows in, 0 before the host gives one
+  // The tracks a switcher selects meet here in front of their one output, which is held at `output`.
+  GstElement* switch_selector = nullptr;
+  std::map<std::size_t, GstPad*> switch_pads;  // each track's, by pad
+  std::size_t output = 0;
+
+  // Where the sound output of the pad at `place` is held.
+  std::size_t SoundPlace(std::size_t place) const { return switch_pads.count(place) ? output : place; }
 };
 
 // A decoder asks downstream how to lay out what it makes; the host's answer (a video meta for strides of
@@ -437,15 +448,43 @@ bool AddBranch(MediaPipeline& media, GstElement* tee, const std::vector<GstEleme
          gst_element_link(tee, branch.front());
 }
 
-// A stream rendered here: it goes to a tee, a branch to each of the renderer's outputs, one more, with the
-// stream's times alone, to the host. The outputs then keep the pipeline's clock, which is the system's, as
-// the host's is: neither runs ahead of the other.
-std::vector<GstElement*> AddRendered(MediaPipeline& media, std::size_t place, const Rendering& rendering) {
+// One track of a switch into the selector in front of the tracks' one output, which the first makes; made
+// to one format, as the host's switcher makes its branches, so that a switch needs no new negotiation.
+bool AddSwitchedTrack(MediaPipeline& media, std::size_t place, GstElement* tee, const SoundRendering& sound,
+                      bool heard) {
+  if (!media.switch_selector) {
+    media.switch_selector = AddTo(media.splitter, "input-selector");
+    const std::vector<GstElement*> output = AddSoundStage(media, place, sound);
+    if (!media.switch_selector || output.empty() || !gst_element_link(media.switch_selector, output.front()))
+      return false;
+    media.output = place;
+  }
+  std::vector<GstElement*> branch = AddChainTo(media.splitter, {"queue"});
+  if (!Extend(media.splitter, branch, AddS16Stereo(media.splitter, {.rate = kSwitchedRate}).Elements()) ||
+      !gst_element_link(tee, branch.front()))
+    return false;
+  // Short, as the demultiplexer's queue is: a track switched from has little left to play out.
+  g_object_set(branch.front(), "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", kStreamAhead, nullptr);
+  GstPad* selected = gst_element_request_pad_simple(media.switch_selector, "sink_%u");
+  GstPad* out = gst_element_get_static_pad(branch.back(), "src");
+  const bool linked = gst_pad_link(out, selected) == GST_PAD_LINK_OK;
+  gst_object_unref(out);
+  media.switch_pads[place] = selected;  // held as long as the process, which ends without tearing down
+  if (heard) g_object_set(media.switch_selector, "active-pad", selected, nullptr);
+  return linked;
+}
+
+// A stream rendered here: it goes to a tee, a branch to each of the renderer's outputs (or to the switch
+// of the tracks), one more, with the stream's times alone, to the host. The outputs then keep the
+// pipeline's clock, which is the system's, as the host's is: neither runs ahead of the other.
+std::vector<GstElement*> AddRendered(MediaPipeline& media, std::size_t place, const Rendering& rendering, bool heard) {
   GstElement* tee = AddTo(media.splitter, "tee");
   GstElement* to_host = AddTo(media.splitter, "queue");
   if (!tee || !to_host) return {};
   if (const auto* sound = std::get_if<SoundRendering>(&rendering)) {
-    if (!AddBranch(media, tee, AddSoundStage(media, place, *sound))) return {};
+    if (sound->switched ? !AddSwitchedTrack(media, place, tee, *sound, heard)
+                        : !AddBranch(media, tee, AddSoundStage(media, place, *sound)))
+      return {};
   } else {
     const auto& shown = std::get<ShownPictures>(rendering);
     for (std::size_t branch = 0; branch < shown.windows.size(); ++branch) {
@@ -508,7 +547,8 @@ bool AddStages(MediaPipeline& media, const std::vector<StreamPlan>& plans) {
         codec ? AddDecodingChain(media.splitter, *codec, plan.decoding->place) : std::vector<GstElement*>{};
     GstElement* last = nullptr;  // what goes on to the host
     if (plan.rendering) {
-      const std::vector<GstElement*> played = AddRendered(media, place, *plan.rendering);
+      const bool heard = !plan.decoding || plan.decoding->gate.value_or(true);
+      const std::vector<GstElement*> played = AddRendered(media, place, *plan.rendering, heard);
       if (played.empty()) chain.clear();
       else if (chain.empty()) chain = {played.front()};
       else if (!Extend(media.splitter, chain, {played.front()})) chain.clear();
@@ -548,9 +588,10 @@ bool Rerender(MediaPipeline& media, int channel) {
   const std::optional<std::uint64_t> place = reader.Number();
   const std::optional<Rendering> rendering = place ? ReadRendering(reader) : std::nullopt;
   if (!reader.Done() || !rendering || *place >= media.pads.size()) return false;
-  if (const auto* sound = std::get_if<SoundRendering>(&*rendering); sound && media.sounds[*place].volume) {
-    g_object_set(media.sounds[*place].volume, "volume", GainOf(sound->attenuation), nullptr);
-    if (sound->channels && media.channels[*place]) media.channels[*place]->store(*sound->channels);
+  const std::size_t played = media.SoundPlace(*place);
+  if (const auto* sound = std::get_if<SoundRendering>(&*rendering); sound && media.sounds[played].volume) {
+    g_object_set(media.sounds[played].volume, "volume", GainOf(sound->attenuation), nullptr);
+    if (sound->channels && media.channels[played]) media.channels[played]->store(*sound->channels);
     return true;
   }
   const auto* shown = std::get_if<ShownPictures>(&*rendering);
@@ -574,6 +615,9 @@ bool Hear(MediaPipeline& media, int channel) {
     return false;
   }
   media.gates[*place]->SetHeard(*heard != 0, *timed ? std::optional<GstClockTime>(*now) : std::nullopt);
+  // The track heard is the one the switch hands on, as the host's switcher does.
+  if (const auto switched = media.switch_pads.find(*place); *heard && switched != media.switch_pads.end())
+    g_object_set(media.switch_selector, "active-pad", switched->second, nullptr);
   return true;
 }
 

@@ -8,6 +8,9 @@
 
 namespace platform::gst {
 
+// The one rate of the tracks a switcher selects, wherever they meet.
+inline constexpr int kSwitchedRate = 48000;
+
 struct S16StereoNeeds {
   bool resampled = false;  // a resampler in the stage, as the rate the sink asks may differ
   int rate = 0;            // the one rate out (implies resampled); 0 keeps the rate that comes

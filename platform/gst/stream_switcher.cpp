@@ -1,10 +1,13 @@
 // The audio stream switcher: one input per track ("Input 1" to "Input 8"), "Out" carrying the one
 // enabled through IAMStreamSelect. Each connected input becomes a branch into an input-selector, made
 // to one PCM format so that switching tracks while playing needs no new negotiation downstream. Only the
-// enabled track is decoded: a gate in front of each other track's decoder holds its data back.
+// enabled track is decoded: a gate in front of each other track's decoder holds its data back. Where the
+// tracks are demultiplexed and decoded in a media process, they meet in a selector of the same making
+// there, in front of the sound's output, and this filter hands on the heard track's times.
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "platform/com/journal.h"
 #include "platform/com/runtime.h"
@@ -22,7 +25,6 @@ namespace platform::gst {
 namespace {
 
 constexpr int kInputs = 8;
-constexpr int kRate = 48000;
 
 class StreamSwitcher final : public GstFilter, public StreamChoice {
  public:
@@ -31,7 +33,7 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     for (int i = 1; i <= kInputs; ++i)
       AddGhostedPin(L"Input " + std::to_wstring(i), PINDIR_INPUT, {AudioKind(subtypes::kPcm)}, nullptr);
     GstPad* src = gst_element_get_static_pad(selector_, "src");
-    AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(kRate, 2)}, src);
+    AddGhostedPin(L"Out", PINDIR_OUTPUT, {PcmType(kSwitchedRate, 2)}, src);
     gst_object_unref(src);
   }
 
@@ -51,6 +53,37 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
   LONG EnabledStream() const override { return enabled_; }
   MediaType TypeOfStream(LONG index) const override { return Streams().at(index)->ConnectionType(); }
   std::wstring NameOfStream(LONG index) const override { return Streams().at(index)->Name(); }
+
+  // The sound's output goes upstream of every track, marked as one of a switch; they are all played there
+  // or none is (DemultiplexerSession::Settle), so the first answer is every track's.
+  RenderingUpdate RendersApart(const BasePin&, const Rendering& rendering, RenderingDecided decided) override {
+    const auto* sound = std::get_if<SoundRendering>(&rendering);
+    const std::vector<const BasePin*> streams = Streams();
+    if (!sound || streams.empty()) return {};
+    SoundRendering switched = *sound;
+    switched.switched = true;
+    auto once = std::make_shared<RenderingDecided>(WhileAlive([this, decided = std::move(decided)](bool apart) {
+      if (apart) HandOnTimes();
+      decided(apart);
+    }));
+    std::vector<RenderingUpdate> updates;
+    for (const BasePin* input : streams) {
+      RenderingUpdate update = RenderedUpstream(*input, switched, [once](bool apart) {
+        if (*once) std::exchange(*once, nullptr)(apart);
+      });
+      // A track played here keeps every track here: the session then settles them all so.
+      if (!update) return {};
+      updates.push_back(std::move(update));
+    }
+    // One track's update changes the one output there.
+    return [first = updates.front()](const Rendering& changed) {
+      const auto* now = std::get_if<SoundRendering>(&changed);
+      if (!now) return;
+      SoundRendering switched = *now;
+      switched.switched = true;
+      first(switched);
+    };
+  }
 
   HRESULT EnableStream(LONG index) override {
     const std::vector<const BasePin*> streams = Streams();
@@ -79,7 +112,7 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     if (pin.Direction() != PINDIR_INPUT) return;
     Branch branch;
     branch.elements = AddChain({"queue"});
-    if (!Extend(Bin(), branch.elements, AddS16Stereo(Bin(), {.rate = kRate}).Elements())) return;
+    if (!Extend(Bin(), branch.elements, AddS16Stereo(Bin(), {.rate = kSwitchedRate}).Elements())) return;
     branch.selector_pad = gst_element_request_pad_simple(selector_, "sink_%u");
     GstPad* out = gst_element_get_static_pad(branch.elements.back(), "src");
     gst_pad_link(out, branch.selector_pad);
@@ -110,6 +143,23 @@ class StreamSwitcher final : public GstFilter, public StreamChoice {
     GstPad* selector_pad = nullptr;
     std::shared_ptr<TrackGate> gate;
   };
+
+  // Each branch carries its track's times alone, which pass as they are.
+  void HandOnTimes() {
+    for (auto& [pin, branch] : branches_) {
+      GstElement* through = Add("identity");
+      if (!through) continue;
+      GstPad* last = gst_element_get_static_pad(branch.elements.back(), "src");
+      gst_pad_unlink(last, branch.selector_pad);
+      gst_object_unref(last);
+      GstPad* out = gst_element_get_static_pad(through, "src");
+      gst_pad_link(out, branch.selector_pad);
+      gst_object_unref(out);
+      GstPad* in = gst_element_get_static_pad(through, "sink");
+      Retarget(*pin, in);
+      gst_object_unref(in);
+    }
+  }
 
   // Where a track's data enters before it is decoded: the input of the decoder in front of `input`, or
   // `input` itself for a track that comes decoded.

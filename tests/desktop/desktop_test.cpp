@@ -136,6 +136,9 @@ TEST_F(TwoMonitors, ThePictureShowsInTheHostWindowAndOnMonitorOneAndTheFormIsBla
       8000);
   EXPECT_GE(in_host.size(), 4u) << "the colour bars in the host window";
   EXPECT_GE(on_monitor1.size(), 4u) << "the colour bars on monitor 1";
+  // Shown, with the heard track, by the media process that demultiplexes the file.
+  const std::vector<std::string> renderers = gsttest::RenderersInTheHost();
+  EXPECT_TRUE(renderers.empty()) << "the host renders with " << renderers.front();
 
   CloseFileRm();
   EXPECT_TRUE(PollUntil([&] { return ColoursAcross(display_, monitor1).empty(); }, 3000)) << "the form is black again";
@@ -150,7 +153,7 @@ struct KindCase {
 class EachKindOnTheDesktop : public TwoMonitors, public testing::WithParamInterface<KindCase> {};
 
 // Every software recipe with video plays in real time into the host window and onto monitor 1, and is heard;
-// the media process that demultiplexes a file with one track shows its pictures in both and plays its sound.
+// the media process that demultiplexes the file shows its pictures in both and plays its sound.
 TEST_P(EachKindOnTheDesktop, PlaysInRealTimeIntoBothWindowsAndIsHeard) {
   const KindCase& c = GetParam();
   SetVideoHandleRm(platform::CreateHostWindow(640, 480));

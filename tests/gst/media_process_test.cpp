@@ -135,11 +135,10 @@ TEST_F(MediaProcesses, AMediaProcessKilledWhileProbingRefusesTheFileAndTheNextOn
 
 // A demultiplexer or decoder that crashes while the file plays (here: their media process killed) ends
 // that file: the host goes on, the media is finished, and the next file plays. Each kind of splitter;
-// the host decodes none of their streams, and renders none of a file with one track.
+// the host decodes and renders none of their streams.
 struct PlayingCase {
   const char* file;
-  double heard_hz;           // what plays at first
-  bool one_track = true;     // the file's sound and pictures then play in the media process too
+  double heard_hz;  // what plays at first
 };
 
 class KilledWhilePlaying : public MediaProcesses, public testing::WithParamInterface<PlayingCase> {};
@@ -151,10 +150,8 @@ TEST_P(KilledWhilePlaying, FinishesTheMediaAndTheNextFilePlays) {
   EXPECT_NEAR(RecentFrequency(), GetParam().heard_hz, 8.0);
   const std::vector<std::string> decoders = DecodersInTheHost();
   EXPECT_TRUE(decoders.empty()) << "the host decodes with " << decoders.front();
-  if (GetParam().one_track) {
-    const std::vector<std::string> renderers = RenderersInTheHost();
-    EXPECT_TRUE(renderers.empty()) << "the host renders with " << renderers.front();
-  }
+  const std::vector<std::string> renderers = RenderersInTheHost();
+  EXPECT_TRUE(renderers.empty()) << "the host renders with " << renderers.front();
   const std::optional<pid_t> media = MediaProcessOf(::getpid());
   ASSERT_TRUE(media) << "no media process plays the file";
   ASSERT_EQ(::kill(*media, SIGKILL), 0);
@@ -174,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(EachSplitter, KilledWhilePlaying,
                                          PlayingCase{"halves_mulaw.wav", 440}, PlayingCase{"halves.avi", 440},
                                          PlayingCase{"halves.mkv", 440}, PlayingCase{"halves.wmv", 440},
                                          PlayingCase{"halves.mp2", 440}, PlayingCase{"halves.vob", 440},
-                                         PlayingCase{"long_h264_ac3_aac.mkv", 880, false},
-                                         PlayingCase{"long_three_tracks.vob", 1320, false}),
+                                         PlayingCase{"long_h264_ac3_aac.mkv", 880},
+                                         PlayingCase{"long_three_tracks.vob", 1320}),
                          [](const testing::TestParamInfo<PlayingCase>& info) { return TestNameOf(info.param.file); });
 
 // What stands behind the input of a splitter that plays in a media process takes none of the file from the
