@@ -58,9 +58,7 @@ class AudioRenderer final : public GstFilter {
     if (!apart) apart_ = nullptr;
     GstElement* entry = nullptr;
     if (apart) {
-      // The stream's buffers carry its time alone; the host's pipeline keeps pace with them.
-      entry = Add("fakesink");
-      if (entry) g_object_set(entry, "sync", TRUE, nullptr);
+      entry = AddTimeKeeper();
     } else {
       // No queue in front: what the host changes upstream (track, channels, volume) is heard at once.
       output_ = AddAudioOutput(Bin(), kNeeds, *placement_);

@@ -64,13 +64,6 @@ class ChannelSelector final : public GstFilter {
     if (src) gst_object_unref(src);
   }
 
- protected:
-  void* ExtraInterface(REFIID riid) override {
-    if (IsEqualGUID(riid, IID_IChannelMode)) return static_cast<IChannelMode*>(&channel_mode_);
-    return nullptr;
-  }
-
- public:
   // The sound is played upstream with this filter's channel mode, which follows it there.
   RenderingUpdate RendersApart(const BasePin&, const Rendering& rendering, RenderingDecided decided) override {
     const auto* sound = std::get_if<SoundRendering>(&rendering);
@@ -89,6 +82,12 @@ class ChannelSelector final : public GstFilter {
       played_ = *now;
       TellUpstream();
     };
+  }
+
+ protected:
+  void* ExtraInterface(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IChannelMode)) return static_cast<IChannelMode*>(&channel_mode_);
+    return nullptr;
   }
 
  private:

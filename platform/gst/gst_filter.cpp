@@ -119,6 +119,12 @@ void GstFilter::PinDisconnected(BasePin& pin) {
   }
 }
 
+GstElement* GstFilter::AddTimeKeeper() {
+  GstElement* sink = Add("fakesink");
+  if (sink) g_object_set(sink, "sync", TRUE, nullptr);
+  return sink;
+}
+
 GstFilter::RenderingDecided GstFilter::WhileAlive(RenderingDecided decided) const {
   return [alive = Lifetime(), decided = std::move(decided)](bool apart) {
     if (alive.lock()) decided(apart);

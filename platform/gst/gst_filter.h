@@ -72,6 +72,9 @@ class GstFilter : public BaseFilter {
   GstElement* Add(const char* factory, const char* name = nullptr);
   // Puts an element made otherwise into the bin, which takes it over; returns it.
   GstElement* Adopt(GstElement* element);
+  // A synced sink for a stream rendered elsewhere, whose buffers carry its times alone: the host's pipeline
+  // keeps pace with them. nullptr when the factory is missing.
+  GstElement* AddTimeKeeper();
   // Elements of one chain, linked in order; empty when one is missing or a link fails (nothing stays).
   std::vector<GstElement*> AddChain(const std::vector<const char*>& factories);
   // The pipeline of the graph this filter is in, or nullptr.

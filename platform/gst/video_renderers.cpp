@@ -85,9 +85,7 @@ class VideoRenderer final : public GstFilter {
   void MakeOutput(bool apart) {
     std::vector<GstElement*> made;
     if (apart) {
-      // The stream's buffers carry its time alone; the host's pipeline keeps pace with them.
-      made = AddChain({"fakesink"});
-      if (!made.empty()) g_object_set(made.front(), "sync", TRUE, nullptr);
+      if (GstElement* keeper = AddTimeKeeper()) made = {keeper};
     } else {
       apart_ = nullptr;
       made = AddChain({"queue"});
