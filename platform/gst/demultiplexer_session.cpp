@@ -22,6 +22,7 @@
 #include "platform/gst/demultiplexer_front.h"
 #include "platform/gst/element_chain.h"
 #include "platform/gst/error_text.h"
+#include "platform/gst/flush_crossing.h"
 #include "platform/gst/media_control.h"
 #include "platform/gst/outputs.h"
 #include "platform/gst/real_media_index.h"
@@ -333,6 +334,7 @@ bool Build(MediaPipeline& media, const DemultiplexRequest& request, const std::v
     GstPad* sink_in = gst_element_get_static_pad(sink, "sink");
     gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, NoAllocationAnswer, nullptr, nullptr);
     gst_pad_add_probe(sink_in, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoTags, nullptr, nullptr);
+    CrossFromTheMediaProcess(sink_in);
     const bool linked = queue_out && LinkToHost(queue_out, sink);
     if (queue_out) gst_object_unref(queue_out);
     gst_object_unref(sink_in);
@@ -798,6 +800,7 @@ std::vector<GstElement*> AddStreamSources(GstElement* bin, DemultiplexerSession&
     g_object_set(source, "fdin", session.StreamEnd(place), "fdout", session.StreamEnd(place), nullptr);
     GstPad* out = gst_element_get_static_pad(source, "src");
     gst_pad_add_probe(out, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, NoLatencyToTheMediaProcess, nullptr, nullptr);
+    CrossIntoTheHost(out);
     gst_object_unref(out);
     sources.push_back(source);
   }
