@@ -10,7 +10,7 @@ namespace platform::gst {
 namespace {
 
 constexpr const char* kFlushStart = "vodengine-flush-start";
-// A start that the host's end refused never comes: the stop goes on without it.
+// Bounds the wait for a start that is on its way; one that the host's end refused never comes.
 constexpr std::chrono::milliseconds kStartBound{1000};
 
 GstPadProbeReturn FlushStartAsOurOwn(GstPad*, GstPadProbeInfo* info, gpointer) {
@@ -35,13 +35,21 @@ struct FlushOrder {
   std::mutex lock;
   std::condition_variable delivered;
   bool started = false;  // a start went downstream, its stop not yet
+  // Downstream refused a buffer since the last stop: the host's end then refuses a start, as it refuses
+  // whatever else comes but a stop.
+  bool refused = false;
 };
 
 // A buffer refused because of a flush is gone as the flush would have it; the streaming thread goes on to
 // the stop, instead of stopping for a start that it did not see.
-GstPadProbeReturn DeliverBuffer(GstPad* peer, GstPadProbeInfo* info) {
-  const GstFlowReturn flow = gst_pad_chain(peer, GST_PAD_PROBE_INFO_BUFFER(info));
-  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow == GST_FLOW_FLUSHING ? GST_FLOW_OK : flow;
+GstPadProbeReturn DeliverBuffer(GstPad* peer, GstPadProbeInfo* info, FlushOrder& order) {
+  GstFlowReturn flow = gst_pad_chain(peer, GST_PAD_PROBE_INFO_BUFFER(info));
+  if (flow == GST_FLOW_FLUSHING) flow = GST_FLOW_OK;
+  if (flow != GST_FLOW_OK) {
+    const std::lock_guard<std::mutex> held(order.lock);
+    order.refused = true;
+  }
+  GST_PAD_PROBE_INFO_FLOW_RETURN(info) = flow;
   return GST_PAD_PROBE_HANDLED;
 }
 
@@ -58,10 +66,12 @@ GstPadProbeReturn DeliverFlushStart(GstPad* peer, GstPadProbeInfo* info, FlushOr
   return GST_PAD_PROBE_HANDLED;
 }
 
-GstPadProbeReturn AwaitFlushStart(FlushOrder& order) {
+GstPadProbeReturn AwaitFlushStart(GstPad* pad, FlushOrder& order) {
+  const bool linked = gst_pad_is_linked(pad);
   std::unique_lock<std::mutex> held(order.lock);
-  order.delivered.wait_for(held, kStartBound, [&order] { return order.started; });
+  if (linked && !order.refused) order.delivered.wait_for(held, kStartBound, [&order] { return order.started; });
   order.started = false;
+  order.refused = false;
   return GST_PAD_PROBE_OK;
 }
 
@@ -69,11 +79,11 @@ GstPadProbeReturn DeliverInOrder(GstPad* pad, GstPadProbeInfo* info, gpointer da
   auto& order = *static_cast<FlushOrder*>(data);
   const bool buffer = GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER;
   GstEvent* event = buffer ? nullptr : GST_PAD_PROBE_INFO_EVENT(info);
-  if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) return AwaitFlushStart(order);
+  if (event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) return AwaitFlushStart(pad, order);
   if (event && !gst_event_has_name(event, kFlushStart)) return GST_PAD_PROBE_OK;
   GstPad* peer = gst_pad_get_peer(pad);
   if (!peer) return GST_PAD_PROBE_OK;
-  const GstPadProbeReturn delivered = buffer ? DeliverBuffer(peer, info) : DeliverFlushStart(peer, info, order);
+  const GstPadProbeReturn delivered = buffer ? DeliverBuffer(peer, info, order) : DeliverFlushStart(peer, info, order);
   gst_object_unref(peer);
   return delivered;
 }
